@@ -1,0 +1,122 @@
+#include "catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+namespace {
+
+const QByteArray trace = "main-1\nmain0\nmain1\nmain2\nmain3\n";
+
+// Starts the program, reads what it printed up to the fifth line, then ends it.
+QByteArray traceOf(const QStringList& arguments, const QString& directory = QDir::currentPath(),
+                   const QString& lang = QString())
+{
+    QProcess program;
+    program.setWorkingDirectory(directory);
+    if (!lang.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LANG", lang);
+        env.insert("LC_ALL", lang);
+        program.setProcessEnvironment(env);
+    }
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(JB_PROGRAM, arguments);
+    if (!program.waitForStarted())
+        return "not started";
+    QByteArray out;
+    while (out.count('\n') < 5 && program.state() == QProcess::Running)
+        if (program.waitForReadyRead(30000))
+            out += program.readAllStandardOutput();
+        else
+            break;
+    // A moment more, so that a sixth line would show; then end it as a user would not.
+    program.waitForReadyRead(300);
+    out += program.readAllStandardOutput();
+    program.kill();
+    program.waitForFinished();
+    return out;
+}
+
+bool makeCatalogue(const QString& directory, const QString& base)
+{
+    const QString source = directory + "/" + base + ".ts";
+    QFile ts(source);
+    if (!ts.open(QIODevice::WriteOnly))
+        return false;
+    ts.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"de\">\n<context><name>Probe</name>\n"
+             "<message><source>Hello</source><translation>Hallo</translation></message>\n"
+             "</context>\n</TS>\n");
+    ts.close();
+    return QProcess::execute(JB_LRELEASE, {"-silent", source, "-qm", directory + "/" + base + ".qm"}) == 0;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void printsExactlyTheFiveTraceLines()
+    {
+        QCOMPARE(traceOf({"-platform", "offscreen"}), trace);
+    }
+
+    void leavesEveryArgumentToTheToolkit()
+    {
+        QCOMPARE(traceOf({"-platform", "offscreen", "--no-such-option", "stray"}), trace);
+    }
+
+    void startsWithAndWithoutACatalogue()
+    {
+        QTemporaryDir empty;
+        QCOMPARE(traceOf({"-platform", "offscreen"}, empty.path(), "de_DE.UTF-8"), trace);
+        QTemporaryDir withCatalogue;
+        QVERIFY(makeCatalogue(withCatalogue.path(), "qjellybox.de"));
+        QCOMPARE(traceOf({"-platform", "offscreen"}, withCatalogue.path(), "de_DE.UTF-8"), trace);
+    }
+
+    void catalogueNameIsThePrefixAndTheLocale()
+    {
+        QCOMPARE(catalogueName("de"), QString("qjellybox.de"));
+        QCOMPARE(catalogueName("de_DE"), QString("qjellybox.de_DE"));
+    }
+
+    void catalogueIsFoundForTheMatchingLocale()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeCatalogue(dir.path(), "qjellybox.de"));
+
+        QTranslator exact;
+        QVERIFY(loadCatalogue(exact, "de", dir.path()));
+        QCOMPARE(exact.translate("Probe", "Hello"), QString("Hallo"));
+
+        // Qt drops the territory: de_DE finds qjellybox.de.qm.
+        QTranslator withTerritory;
+        QVERIFY(loadCatalogue(withTerritory, "de_DE", dir.path()));
+        QCOMPARE(withTerritory.translate("Probe", "Hello"), QString("Hallo"));
+
+        QTranslator other;
+        QVERIFY(!loadCatalogue(other, "fr_FR", dir.path()));
+        QVERIFY(other.isEmpty());
+    }
+
+    void catalogueIsLookedUpInTheWorkingDirectory()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeCatalogue(dir.path(), "qjellybox.de_AT"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QTranslator translator;
+        const bool found = loadCatalogue(translator, "de_AT");
+        QDir::setCurrent(before);
+        QVERIFY(found);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
