@@ -24,7 +24,7 @@ bool compositorSetsThePace()
 
 // A frame asked for and not taken within this time: the window is taken as seen by nobody. A
 // compositor takes one every 16 ms or so; a few hundred milliseconds is none at all.
-constexpr std::chrono::milliseconds framesLateAfter{300};
+constexpr int framesLateAfter = 300;  // milliseconds
 
 }  // namespace
 
@@ -33,6 +33,13 @@ CanvasView::CanvasView(QWidget* parent)
 {
     // Every pixel asked for is painted below; Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Where the compositor does not say that nobody sees the window, this is how it shows.
+    framesLateTimer.setSingleShot(true);
+    framesLateTimer.setInterval(framesLateAfter);
+    connect(&framesLateTimer, &QTimer::timeout, this, [this] {
+        framesLate = true;
+        noteSight();
+    });
 }
 
 CanvasView::~CanvasView()
@@ -75,6 +82,7 @@ void CanvasView::watch(QWindow* window)
         window->installEventFilter(this);
     watched = window;
     frameAsked = false;
+    framesLateTimer.stop();
     framesLate = false;
 }
 
@@ -104,16 +112,24 @@ void CanvasView::present(const QRegion& changed)
         return;
     }
     watch(window);
-    const auto now = std::chrono::steady_clock::now();
     if (!frameAsked) {
         frameAsked = true;
-        frameAskedAt = now;
+        framesLateTimer.start();
         window->requestUpdate();
-    } else if (!framesLate && now - frameAskedAt > framesLateAfter) {
-        // Where the compositor does not say that nobody sees the window, this is how it shows.
-        framesLate = true;
-        noteSight();
     }
+}
+
+void CanvasView::takeFrame(bool mustCommit)
+{
+    frameAsked = false;
+    framesLateTimer.stop();
+    framesLate = false;
+    noteSight();
+    emit frameDue();
+    QRegion changed = std::exchange(unpresented, QRegion());
+    if (changed.isEmpty() && mustCommit)
+        changed = QRect(0, 0, 1, 1);
+    repaint(changed);
 }
 
 bool CanvasView::eventFilter(QObject* object, QEvent* event)
@@ -125,17 +141,13 @@ bool CanvasView::eventFilter(QObject* object, QEvent* event)
         // Exposed again while a frame is asked for: the compositor is taking frames again, but
         // the frame callback that says so may have been spent on the exposure (Qt 6.4 delivers
         // no update request for one that comes while it counts the window unexposed, and asks
-        // for none while it owes one). It stands for the frame: what changed is painted now,
-        // and that commit's frame callback brings the update request still owed. (Frames are
-        // late only while one is asked for.)
-        if (watched->isExposed() && frameAsked) {
-            frameAsked = false;
-            framesLate = false;
+        // for none while it owes one). It stands for the frame, and it commits, even with
+        // nothing changed: that commit's frame callback brings the update request still owed.
+        // (Frames are late only while one is asked for.)
+        if (watched->isExposed() && frameAsked)
+            takeFrame(true);
+        else
             noteSight();
-            repaint(std::exchange(unpresented, QRegion()));
-        } else {
-            noteSight();
-        }
         break;
     case QEvent::WindowStateChange:
         noteSight();
@@ -145,11 +157,7 @@ bool CanvasView::eventFilter(QObject* object, QEvent* event)
         // changed is wanted here. A frame at last: whoever rested draws before it is painted.
         if (!frameAsked)
             break;
-        framesLate = false;
-        frameAskedAt = std::chrono::steady_clock::now();  // what is drawn now joins this frame
-        noteSight();
-        frameAsked = false;
-        repaint(std::exchange(unpresented, QRegion()));
+        takeFrame(false);
         return true;
     default:
         break;

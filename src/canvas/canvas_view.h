@@ -2,9 +2,8 @@
 
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
-
-#include <chrono>
 
 class Canvas;
 class QImage;
@@ -14,8 +13,9 @@ class QWindow;
 // A widget showing one canvas, unscrolled, at its top-left; beyond the canvas the widget's own
 // background shows. It draws nothing itself: a paint event copies what it is asked for from
 // the canvas's picture. What changed on the canvas reaches the screen at once, or on Wayland
-// when the compositor asks for the next frame. It tells whether anyone can see it, so that
-// whoever changes the canvas can rest while nobody does.
+// when the compositor takes the next frame, which it announces, so that whoever changes the
+// canvas can draw at that pace. It tells whether anyone can see it, so that they can rest while
+// nobody does.
 class CanvasView : public QWidget {
     Q_OBJECT
 
@@ -31,8 +31,14 @@ public:
     // the window paints what it shows again.
     bool isSeen() const { return seen; }
 
+    // On Wayland a change on the canvas asks for the compositor's next frame: asked for and not
+    // yet taken, frameDue() is still to come.
+    bool awaitsFrame() const { return frameAsked; }
+
 signals:
     void seenChanged(bool seen);
+    // The compositor takes a frame now: what changes on the canvas before this returns is in it.
+    void frameDue();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +52,7 @@ private:
     bool copyPicture(QPainter& painter, const QImage& picture);
     void watch(QWindow* window);
     void noteSight();
+    void takeFrame(bool mustCommit);
 
     Canvas* shown = nullptr;
     QPointer<QWindow> watched;  // the window whose events tell the sight and bring the frames
@@ -56,6 +63,6 @@ private:
     const bool onFrames;
     QRegion unpresented;
     bool frameAsked = false;
-    std::chrono::steady_clock::time_point frameAskedAt;
+    QTimer framesLateTimer;  // runs while a frame is asked for
     bool framesLate = false;
 };

@@ -1,8 +1,8 @@
 #include "qjellybox.h"
 
 #include "canvas.h"
+#include "paced_ticks.h"
 #include "shared_state.h"
-#include "unseen_ticks.h"
 #include "view_angle.h"
 #include "wide_registers.h"
 
@@ -47,9 +47,11 @@ QJellyBox::QJellyBox(QWidget* parent)
     connect(timer, &QTimer::timeout, JBCanvas, &Canvas::update);
     connect(timer, &QTimer::timeout, this, &QJellyBox::debug_update);
 
-    // Nobody sees it: the timer rests and the lattice keeps time by the clock, undrawn.
-    auto* unseen = new UnseenTicks(timer, nodes, JBCanvas, this);
-    connect(this, &CanvasView::seenChanged, unseen, &UnseenTicks::setSeen);
+    // On Wayland the compositor's frames take over from the timer; while nobody sees the
+    // window, the timer rests and the lattice keeps time by the clock, undrawn.
+    auto* pace = new PacedTicks(timer, nodes, this, this);
+    connect(this, &CanvasView::frameDue, pace, &PacedTicks::takeFrame);
+    connect(this, &CanvasView::seenChanged, pace, &PacedTicks::setSeen);
 
     show();
 }
