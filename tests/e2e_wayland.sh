@@ -103,7 +103,9 @@ note "app id $app_id"
 # At the compositor's pace: a frame is committed only once the last one was taken.
 commits=$(grep -c 'wl_surface[@#][0-9]*\.commit(' "$tmp/stderr")
 frames=$(grep -c 'wl_callback[@#][0-9]*\.done(' "$tmp/stderr")
-[ "$frames" -gt 0 ] && [ "$commits" -le $((frames + 3)) ] ||
+# Each time the compositor's frames come late (Qt counts the window unexposed after 100 ms), the
+# exposure that follows commits once: a few times a run, more under an emulator (JB_ROOM).
+[ "$frames" -gt 0 ] && [ "$commits" -le $((frames + 3 * ${JB_ROOM:-1})) ] ||
     fail "the window committed $commits frames for the compositor's $frames frame callbacks"
 note "$commits commits for $frames frame callbacks"
 grep -q '^main3$' "$tmp/stdout" || fail "the start-up trace stops short: $(tr '\n' ' ' <"$tmp/stdout")"
