@@ -8,9 +8,12 @@
 #   canvas_at                 where the canvas's top-left lies on the screen
 #   shot NAME                 the screen as $tmp/NAME.ppm, where shots=1
 #   app_id_shown              what the desktop knows the window by (GNOME and KDE)
+#   suspends=1                the compositor marks a hidden window suspended (GNOME and KDE),
+#                             and the program's log in $tmp/stderr tells of each configure
 #   activate, press_left N, drag X Y DX   where turns=1 (GNOME)
-# The caller has sourced processes.sh and defines tmp, pids (an array: stopped on exit, last
-# first), patience, program, python, and skip, fail and note.
+#   desktop_stop              stops all the desktop's processes and those in pids, last first
+# The caller has sourced processes.sh and defines tmp, pids (an array of the processes it
+# started), patience, program, python, and skip, fail and note.
 
 need() { for tool; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done; }
 # as_user COMMAND...: COMMAND as the desktop's user, in its session
@@ -27,7 +30,8 @@ spawn() {
     desktop_sessions+=($!)
 }
 desktop_stop() {
-    local session
+    local session i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
     [ "${#desktop_sessions[@]}" -gt 0 ] || return 0
     for session in "${desktop_sessions[@]}"; do pkill -s "$session"; done
     sleep 0.5
@@ -51,15 +55,16 @@ bus() {
     poll $patience bus_up "$1" "$bus_pid" && [ -S "$desk/$1-bus" ] ||
         skip "dbus-daemon does not start: $(tail -n 3 "$tmp/$1-bus.log")"
 }
-# wayland_launch SOCKET [VARIABLE=VALUE...]: the program natively on Wayland, Qt telling of each
-# configure it applies, with its time; where Qt reads it, "suspended" is in it.
+# wayland_launch SOCKET [VARIABLE=VALUE...]: the program natively on Wayland. Where the
+# compositor suspends windows, Qt tells of each configure it applies (where Qt reads it,
+# "suspended" is in it) and of its frame timeouts, with their times.
 wayland_launch() {
-    local socket=$1
+    local socket=$1 told=()
     shift
+    [ "$suspends" = 1 ] && told=(QT_LOGGING_RULES="qt.qpa.wayland=true;qt.qpa.wayland.backingstore=true"
+        QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}")
     mkdir -p -m 700 "$tmp/runtime"
-    env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$tmp/runtime" \
-        QT_LOGGING_RULES="qt.qpa.wayland=true;qt.qpa.wayland.backingstore=true" \
-        QT_MESSAGE_PATTERN="%{time process} %{category}: %{message}" "$@" \
+    env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$tmp/runtime" "${told[@]}" "$@" \
         "$program" >"$tmp/stdout" 2>"$tmp/stderr" &
 }
 
@@ -104,6 +109,7 @@ desktop_start() {
     hide_ways=(minimised)
     shots=1      # the screen can be photographed
     turns=0      # keys and a drag can be sent
+    suspends=0   # the compositor marks a hidden window suspended
 
     case $desktop in
     openbox)
@@ -183,6 +189,7 @@ walk(json.load(sys.stdin))' "$app_pid"; }
         app_id_shown() { shell "$win.get_wm_class()" | tr -d '"'; }
         now='global.get_current_time()'
         hide_ways=(minimised workspace)
+        suspends=1
         hide_minimised() { shell "$win.minimize()" >/dev/null; }
         show_minimised() { shell "$win.unminimize(); $win.activate($now)" >/dev/null; }
         # Workspaces are made as they are needed: an empty one always follows the last in use.
@@ -238,6 +245,7 @@ walk(json.load(sys.stdin))' "$app_pid"; }
             [ "$class" = "$file" ] && echo "$class" || echo "resourceClass $class, desktopFileName $file"
         }
         hide_ways=(minimised workspace)
+        suspends=1
         raise='if (workspace.activeWindow !== undefined) workspace.activeWindow = jbWindow; else workspace.activeClient = jbWindow;'
         hide_minimised() { kwin 'jbWindow.minimized = true;'; }
         show_minimised() { kwin "jbWindow.minimized = false; $raise"; }

@@ -33,7 +33,6 @@ pids=()
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null && stop "$app_pid"
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
     desktop_stop
     [ -n "${JB_E2E_KEEP:-}" ] || rm -rf "$tmp"
 }
@@ -91,9 +90,11 @@ note "visible: $(wakeups "$app_pid" 1) wake-ups a second"
 # SINCE of its log
 suspended() { tail -n +"$(($2 + 1))" "$tmp/stderr" | grep -q "Applied pending xdg_toplevel configure.*suspended  $1"; }
 # Qt 6.4 binds an older xdg-shell and never hears of the state; it logs no "suspended" at all.
-reads_suspended=$(grep -q 'xdg_toplevel configure.*suspended' "$tmp/stderr" && echo 1 || echo 0)
-[[ $desktop == gnome || $desktop == kde ]] && [ "$reads_suspended" = 0 ] &&
-    note "this Qt does not read xdg-shell's suspended state: the compositor's frames alone hide the window"
+watch_suspended=0
+if [ "$suspends" = 1 ]; then
+    grep -q 'xdg_toplevel configure.*suspended' "$tmp/stderr" && watch_suspended=1 ||
+        note "this Qt does not read xdg-shell's suspended state: the compositor's frames alone hide the window"
+fi
 # when WHAT SINCE: the program's time of the first line of its log since SINCE that holds WHAT
 when() { tail -n +"$(($2 + 1))" "$tmp/stderr" | grep -m 1 "$1" | awk '{ print $1 " s" }'; }
 
@@ -106,7 +107,7 @@ for way in "${hide_ways[@]}"; do
     alive
     [ "$rate" -le "$most_wakeups" ] || fail "hidden ($way), the program woke $rate times a second, not at most $most_wakeups"
     note "hidden ($way): $rate wake-ups a second"
-    if [[ $desktop == gnome || $desktop == kde ]] && [ "$reads_suspended" = 1 ]; then
+    if [ "$watch_suspended" = 1 ]; then
         # The compositor tells the window that nobody sees it; Qt counts it unexposed then, and
         # so it stays while frames might still come. GNOME says so some seconds after its
         # frames stop, KWin at once.
@@ -119,7 +120,7 @@ for way in "${hide_ways[@]}"; do
     log_mark=$(wc -l <"$tmp/stderr")
     shown_commits=$(commits)
     "show_$way" || fail "cannot show the window again ($way)"
-    if [[ $desktop == gnome || $desktop == kde ]] && [ "$reads_suspended" = 1 ]; then
+    if [ "$watch_suspended" = 1 ]; then
         poll $patience suspended false "$log_mark" || fail "shown again ($way), the window is still suspended"
     fi
     if [ "$shots" = 0 ]; then
