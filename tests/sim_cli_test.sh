@@ -33,17 +33,12 @@ fi
 "$sim" --help >"$work/out" 2>"$work/err" || fail "--help exited with $?"
 grep -q -- "--energy EVERY" "$work/out" || fail "--help does not explain --energy"
 
-# Output that could not be written is a failure, not a result: the CSV, and a video.
+# Output that could not be written is a failure, not a result (the files: sim_files_test.sh).
 if [ -w /dev/full ]; then
   "$sim" --ticks 0 >/dev/full 2>"$work/err"
   status=$?
   [ "$status" -eq 1 ] || fail "--ticks 0 into a full disk exited with $status, not 1"
   grep -q '^jellybox-sim: cannot write' "$work/err" || fail "no message for the failed write"
-  ln -s /dev/full "$work/full.webp"
-  "$sim" --ticks 4 --video "$work/full.webp" >/dev/null 2>"$work/err"
-  status=$?
-  [ "$status" -eq 1 ] || fail "a WebP video onto a full disk exited with $status, not 1"
-  grep -q '^jellybox-sim: cannot write the video' "$work/err" || fail "no message for the failed video"
 fi
 
 # A video that cannot be made is known before the first tick: status 1, one line on standard

@@ -134,6 +134,7 @@ TEST(SimOptionsUnknown, OptionsAndStrayArguments)
     expectRejected({"5", "--ticks", "1"});
     expectRejected({"--ticks", "1", "--", "--xang"});
     expectRejected({"--help=yes"});
+    expectRejected({"--ticks", "5", "--png", "cube.jpg"});  // a format --png does not write
 }
 
 TEST(SimOptionsRepeated, EachOptionOnce)

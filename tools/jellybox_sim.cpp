@@ -9,7 +9,9 @@
 #include "stop_signals.h"
 #include "video_encoder.h"
 #include "view_angle.h"
+#include "whole_file.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <unistd.h>
@@ -44,6 +46,19 @@ bool outputWritten()
 void complain(const QString& message)
 {
     std::fprintf(stderr, "jellybox-sim: %s\n", qPrintable(oneLine(message)));
+}
+
+// The canvas as a PNG, whole or not at all: why not, or nothing. Encoded first, so that only
+// the writing can fail, and says why in its own words.
+QString writePng(const QString& path)
+{
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    JBCanvas->toImage().save(&png, "PNG");
+    WholeFile file(path);
+    if (!file.open())
+        return file.error();
+    return file.write(png.data()) && file.commit() ? QString() : file.error();
 }
 
 const char* signalName(int signal)
@@ -125,9 +140,11 @@ int run(const SimOptions& options)
 
     if (!outputWritten())
         status = 1;
-    if (!options.png.isEmpty() && !JBCanvas->toImage().save(options.png, "PNG")) {
-        std::fprintf(stderr, "jellybox-sim: cannot write the image %s\n", qPrintable(options.png));
-        status = 1;
+    if (!options.png.isEmpty()) {
+        if (const QString why = writePng(options.png); !why.isEmpty()) {
+            complain(QStringLiteral("cannot write the image %1: %2").arg(options.png, why));
+            status = 1;
+        }
     }
     if (const int signal = stopSignal(); signal != 0) {
         std::fprintf(stderr, "jellybox-sim: stopped by %s after tick %llu of %llu\n", signalName(signal),

@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -23,7 +24,8 @@ const char* const helpText =
     "  --energy EVERY   print the lattice energy every EVERY ticks (EVERY >= 1) instead of the\n"
     "                   final state\n"
     "  --png FILE       also write the 780 x 580 canvas after the last tick to FILE, as a PNG\n"
-    "                   image of exactly what the window shows at that tick and those angles\n"
+    "                   image of exactly what the window shows at that tick and those angles;\n"
+    "                   FILE ends in .png or has no suffix\n"
     "  --video FILE     also write the canvas as an animation to FILE: frame i (from 0) is the\n"
     "                   canvas after tick (i + 1) x K, shown for K x 10 ms, so that it plays in\n"
     "                   real time. The suffix chooses the format: .webp is a lossless animated\n"
@@ -51,7 +53,9 @@ const char* const helpText =
     "Bad arguments are reported in one line on standard error with exit status 2; nothing is run.\n"
     "A video file name ending in neither .webp nor .webm, a missing encoder and a video file\n"
     "that cannot be written give exit status 1 before the first tick; a failure to write the\n"
-    "output, the image or the video gives exit status 1 too.\n";
+    "output, the image or the video gives exit status 1 too. The image and the video are written\n"
+    "whole or not at all: under another name beside FILE (through a symlink, beside the file it\n"
+    "points to), put in its place once complete; a failure leaves an old FILE as it was.\n";
 
 bool allAsciiDigits(const QString& s)
 {
@@ -193,6 +197,11 @@ SimRequest parseSimArguments(const QStringList& arguments)
         options.png = parser.value(png);
         if (options.png.isEmpty())
             return failure(QStringLiteral("--png needs a file name"));
+        // A name that says another format would hold PNG bytes under a false name.
+        const QString suffix = QFileInfo(options.png).suffix();
+        if (!suffix.isEmpty() && suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+            return failure(QStringLiteral("--png writes PNG: '%1' names another format; end it in .png")
+                               .arg(options.png));
     }
     if (parser.isSet(turnEvery)) {
         const auto n = every(QStringLiteral("turn-every"), parser.value(turnEvery), error);

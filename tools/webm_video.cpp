@@ -1,5 +1,7 @@
 #include "webm_video.h"
 
+#include "whole_file.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -41,8 +43,10 @@ QList<QByteArray> ffmpegArguments(const QString& path, QSize size, int frameMill
 
 class WebMVideo final : public VideoEncoder {
 public:
-    WebMVideo(const QString& path, QSize size, int socket, pid_t child, std::FILE* messages)
-        : path(path), size(size), socket(socket), child(child), messages(messages)
+    WebMVideo(const QString& path, std::unique_ptr<WholeFile> file, QSize size, int socket, pid_t child,
+              std::FILE* messages)
+        : path(path), file(std::move(file)), writing(this->file->writePath()), size(size), socket(socket),
+          child(child), messages(messages)
     {
     }
     ~WebMVideo() override
@@ -73,7 +77,11 @@ public:
         if (!error().isEmpty())
             return false;
         // Its messages are errors only: one means a file not to be trusted, whatever the status.
-        return (reap() && lastMessage().isEmpty()) || failed(QStringLiteral("ffmpeg failed"));
+        if (!reap() || !lastMessage().isEmpty())
+            return failed(QStringLiteral("ffmpeg failed"));
+        if (!file->commit())
+            return fail(QStringLiteral("cannot write the video %1: %2").arg(path, file->error()));
+        return true;
     }
 
     void abandon() override
@@ -81,7 +89,7 @@ public:
         if (child <= 0)
             return;
         reap();
-        QFile::remove(path);
+        file->discard();
     }
 
 private:
@@ -124,12 +132,14 @@ private:
     {
         if (child > 0)
             reap();
+        file->discard();
         const int s = exitStatus.value_or(0);
         const QString how = !exitStatus       ? QStringLiteral("lost")
                             : WIFEXITED(s)    ? QStringLiteral("exit status %1").arg(WEXITSTATUS(s))
                             : WIFSIGNALED(s)  ? QStringLiteral("killed by signal %1").arg(WTERMSIG(s))
                                               : QStringLiteral("stopped");
-        const QString said = lastMessage();
+        QString said = lastMessage();
+        said.replace(writing, path);
         return fail(QStringLiteral("%1 (%2) writing the video %3%4")
                         .arg(what, how, path, said.isEmpty() ? QString() : QStringLiteral(": ") + said));
     }
@@ -150,6 +160,8 @@ private:
     }
 
     QString path;
+    std::unique_ptr<WholeFile> file;  // what ffmpeg writes, put in the target's place when it is done
+    QString writing;                  // the name ffmpeg writes to, which its messages say
     QSize size;
     int socket;
     pid_t child;
@@ -218,10 +230,9 @@ OpenedVideo openWebMVideo(const QString& path, QSize size, int frameMilliseconds
     if (!onPath("ffmpeg"))
         return {nullptr, missingFfmpeg()};
     // Known now rather than from ffmpeg after the first frame.
-    const int probe = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (probe < 0)
-        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(path, systemError(errno))};
-    ::close(probe);
+    auto file = std::make_unique<WholeFile>(path, WholeFile::Writer::Program);
+    if (!file->open())
+        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(path, file->error())};
 
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -229,17 +240,16 @@ OpenedVideo openWebMVideo(const QString& path, QSize size, int frameMilliseconds
     // Read back only after a failure: a file, so that ffmpeg can never block on writing it.
     std::FILE* messages = std::tmpfile();
     int error = 0;
-    const pid_t child = startFfmpeg(ffmpegArguments(path, size, frameMilliseconds), ends[1],
+    const pid_t child = startFfmpeg(ffmpegArguments(file->writePath(), size, frameMilliseconds), ends[1],
                                     messages != nullptr ? fileno(messages) : -1, error);
     ::close(ends[1]);
     if (child < 0) {
         ::close(ends[0]);
         if (messages != nullptr)
             std::fclose(messages);
-        QFile::remove(path);
         if (error == ENOENT)
             return {nullptr, missingFfmpeg()};
         return {nullptr, QStringLiteral("cannot start ffmpeg: %1").arg(systemError(error))};
     }
-    return {std::make_unique<WebMVideo>(path, size, ends[0], child, messages), QString()};
+    return {std::make_unique<WebMVideo>(path, std::move(file), size, ends[0], child, messages), QString()};
 }

@@ -1,12 +1,12 @@
 #include "webp_video.h"
 
-#include <QFile>
+#include "whole_file.h"
+
+#include <QByteArray>
 
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -16,16 +16,11 @@ namespace {
 // that repeats the one before into one longer frame.
 class WebPVideo final : public VideoEncoder {
 public:
-    WebPVideo(const QString& path, std::FILE* file, WebPMux* mux, int frameMilliseconds)
-        : path(path), file(file), mux(mux), frameMilliseconds(frameMilliseconds)
+    WebPVideo(const QString& path, std::unique_ptr<WholeFile> file, WebPMux* mux, int frameMilliseconds)
+        : path(path), file(std::move(file)), mux(mux), frameMilliseconds(frameMilliseconds)
     {
     }
-    ~WebPVideo() override
-    {
-        if (file != nullptr)
-            abandon();
-        WebPMuxDelete(mux);
-    }
+    ~WebPVideo() override { WebPMuxDelete(mux); }
 
     bool add(const QImage& frame) override
     {
@@ -74,30 +69,19 @@ public:
         WebPDataInit(&data);
         if (WebPMuxAssemble(mux, &data) != WEBP_MUX_OK)
             return fail(QStringLiteral("libwebp cannot put the animation %1 together").arg(path));
-        const bool written = std::fwrite(data.bytes, 1, data.size, file) == data.size;
-        const int writeError = errno;
+        const bool written =
+            file->write(QByteArray::fromRawData(reinterpret_cast<const char*>(data.bytes),
+                                                static_cast<qsizetype>(data.size))) &&
+            file->commit();
         WebPDataClear(&data);
-        const bool closed = std::fclose(file) == 0;
-        const int closeError = errno;
-        file = nullptr;
-        if (!written || !closed)
-            return fail(QStringLiteral("cannot write the video %1: %2")
-                            .arg(path, systemError(written ? closeError : writeError)));
-        return true;
+        return written || fail(QStringLiteral("cannot write the video %1: %2").arg(path, file->error()));
     }
 
-    void abandon() override
-    {
-        if (file == nullptr)
-            return;
-        std::fclose(file);
-        file = nullptr;
-        QFile::remove(path);
-    }
+    void abandon() override { file->discard(); }
 
 private:
     QString path;
-    std::FILE* file;  // open from the start, written when the animation is finished
+    std::unique_ptr<WholeFile> file;  // open from the start, written when the animation is finished
     WebPMux* mux;
     int frameMilliseconds;
 };
@@ -116,11 +100,10 @@ OpenedVideo openWebPVideo(const QString& path, QSize size, int frameMilliseconds
                              .arg(size.width())
                              .arg(size.height())};
     }
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (file == nullptr) {
-        const QString why = systemError(errno);
+    auto file = std::make_unique<WholeFile>(path);
+    if (!file->open()) {
         WebPMuxDelete(mux);
-        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(path, why)};
+        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(path, file->error())};
     }
-    return {std::make_unique<WebPVideo>(path, file, mux, frameMilliseconds), QString()};
+    return {std::make_unique<WebPVideo>(path, std::move(file), mux, frameMilliseconds), QString()};
 }
