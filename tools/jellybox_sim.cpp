@@ -48,17 +48,14 @@ void complain(const QString& message)
     std::fprintf(stderr, "jellybox-sim: %s\n", qPrintable(oneLine(message)));
 }
 
-// The canvas as a PNG, whole or not at all: why not, or nothing. Encoded first, so that only
-// the writing can fail, and says why in its own words.
-QString writePng(const QString& path)
+// The canvas as a PNG into file, whole or not at all. Encoded first, so that only the writing
+// can fail, and says why in its own words.
+bool writePng(WholeFile& file)
 {
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     JBCanvas->toImage().save(&png, "PNG");
-    WholeFile file(path);
-    if (!file.open())
-        return file.error();
-    return file.write(png.data()) && file.commit() ? QString() : file.error();
+    return file.write(png.data()) && file.commit();
 }
 
 const char* signalName(int signal)
@@ -72,6 +69,12 @@ int run(const SimOptions& options)
     xang = options.xang;
     yang = options.yang;
     HeadlessLattice lattice;
+    // Files that cannot be written are known before the first tick.
+    WholeFile png(options.png);
+    if (!options.png.isEmpty() && !png.open()) {
+        complain(QStringLiteral("cannot write the image %1: %2").arg(options.png, png.error()));
+        return 1;
+    }
     std::unique_ptr<VideoEncoder> video;
     if (!options.video.isEmpty()) {
         OpenedVideo opened = openVideo(options.video, JBCanvas->size(), static_cast<int>(options.frameEvery * 10));
@@ -140,11 +143,9 @@ int run(const SimOptions& options)
 
     if (!outputWritten())
         status = 1;
-    if (!options.png.isEmpty()) {
-        if (const QString why = writePng(options.png); !why.isEmpty()) {
-            complain(QStringLiteral("cannot write the image %1: %2").arg(options.png, why));
-            status = 1;
-        }
+    if (!options.png.isEmpty() && !writePng(png)) {
+        complain(QStringLiteral("cannot write the image %1: %2").arg(options.png, png.error()));
+        status = 1;
     }
     if (const int signal = stopSignal(); signal != 0) {
         std::fprintf(stderr, "jellybox-sim: stopped by %s after tick %llu of %llu\n", signalName(signal),

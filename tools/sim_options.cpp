@@ -51,11 +51,12 @@ const char* const helpText =
     "stopped, and the exit status is 130 or 143.\n"
     "\n"
     "Bad arguments are reported in one line on standard error with exit status 2; nothing is run.\n"
-    "A video file name ending in neither .webp nor .webm, a missing encoder and a video file\n"
-    "that cannot be written give exit status 1 before the first tick; a failure to write the\n"
-    "output, the image or the video gives exit status 1 too. The image and the video are written\n"
-    "whole or not at all: under another name beside FILE (through a symlink, beside the file it\n"
-    "points to), put in its place once complete; a failure leaves an old FILE as it was.\n";
+    "A video file name ending in neither .webp nor .webm, a missing encoder and an image or\n"
+    "video file that cannot be written give exit status 1 before the first tick; a failure to\n"
+    "write the output, the image or the video gives exit status 1 too. The image and the video\n"
+    "are written whole or not at all: under another name beside FILE (through a symlink, beside\n"
+    "the file it points to), put in its place once complete; a failure leaves an old FILE as it\n"
+    "was.\n";
 
 bool allAsciiDigits(const QString& s)
 {
