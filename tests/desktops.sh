@@ -13,7 +13,8 @@
 #   activate, press_left N, drag X Y DX   where turns=1 (GNOME)
 #   desktop_stop              stops all the desktop's processes and those in pids, last first
 # The caller has sourced processes.sh and defines tmp, pids (an array of the processes it
-# started), patience, program, python, and skip, fail and note.
+# started), starting (seconds a desktop may take to start), program, python, and skip, fail
+# and note.
 
 need() { for tool; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done; }
 # as_user COMMAND...: COMMAND as the desktop's user, in its session
@@ -52,7 +53,7 @@ bus() {
     spawn "$tmp/$1-bus.log" dbus-daemon --config-file="$config" --address="unix:path=$desk/$1-bus" --nofork
     local bus_pid=$!
     bus_up() { [ -S "$desk/$1-bus" ] || ! kill -0 "$2" 2>/dev/null; }
-    poll $patience bus_up "$1" "$bus_pid" && [ -S "$desk/$1-bus" ] ||
+    poll $starting bus_up "$1" "$bus_pid" && [ -S "$desk/$1-bus" ] ||
         skip "dbus-daemon does not start: $(tail -n 3 "$tmp/$1-bus.log")"
 }
 # wayland_launch SOCKET [VARIABLE=VALUE...]: the program natively on Wayland. Where the
@@ -119,7 +120,7 @@ desktop_start() {
         openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
         pids+=($!)
         wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-        poll $patience wm_running || skip "openbox does not start: $(tail -n 5 "$tmp/openbox.log")"
+        poll $starting wm_running || skip "openbox does not start: $(tail -n 5 "$tmp/openbox.log")"
         launch() { env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" >"$tmp/stdout" 2>"$tmp/stderr" & }
         find_window() { wid=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1); [ -n "$wid" ]; }
         hide_minimised() { xdotool windowminimize "$wid"; }
@@ -135,7 +136,7 @@ desktop_start() {
         spawn "$tmp/sway.log" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
             sway -c "$desk/sway.config"
         sway_ready() { ls "$desk"/runtime/wayland-? "$desk"/runtime/sway-ipc.*.sock >/dev/null 2>&1; }
-        poll $patience sway_ready || skip "sway does not start: $(tail -n 5 "$tmp/sway.log")"
+        poll $starting sway_ready || skip "sway does not start: $(tail -n 5 "$tmp/sway.log")"
         socket=$(ls "$desk"/runtime/wayland-? | head -n 1)
         export SWAYSOCK=$(ls "$desk"/runtime/sway-ipc.*.sock | head -n 1)
         launch() { wayland_launch "$socket"; }
@@ -181,7 +182,7 @@ walk(json.load(sys.stdin))' "$app_pid"; }
                 globalThis.jbPointer ??= seat.create_virtual_device(C.InputDeviceType.POINTER_DEVICE);
                 Main.layoutManager._startingUp !== true && !Main.overview.visible' | grep -qx true
         }
-        poll $patience shell_ready || skip "gnome-shell does not start: $(grep -v '^$' "$tmp/gnome-shell.log" | tail -n 5)"
+        poll $starting shell_ready || skip "gnome-shell does not start: $(grep -v '^$' "$tmp/gnome-shell.log" | tail -n 5)"
         note "$(gnome-shell --version), headless"
         launch() { wayland_launch "$desk/runtime/qjellybox-gnome"; }
         frame_rect() { shell "(() => { const w = $win; if (!w) return null; const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height]; })()"; }
@@ -232,7 +233,7 @@ walk(json.load(sys.stdin))' "$app_pid"; }
         kwin_ready() { [ -S "$desk/runtime/qjellybox-kde" ] || ! kill -0 "$kwin_pid" 2>/dev/null; }
         # Debian 12's KWin carries file capabilities; where the machine's bounding set lacks them
         # (a container), the kernel will not start it.
-        poll $patience kwin_ready && kill -0 "$kwin_pid" 2>/dev/null ||
+        poll $starting kwin_ready && kill -0 "$kwin_pid" 2>/dev/null ||
             skip "kwin_wayland does not start: $(tail -n 3 "$tmp/kwin.log" | tr '\n' ' ')$(grep -qs 'not permitted' \
             "$tmp/kwin.log" && echo " (it carries file capabilities this machine's bounding set lacks)")"
         note "$(kwin_wayland --version 2>/dev/null), virtual, software compositing"

@@ -23,6 +23,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
 helper=$here/e2e_x11.py
 patience=30
+# GNOME Shell drawing its first frames in software on a busy machine has taken over 30 s.
+starting=$((90 * ${JB_ROOM:-1}))
 hidden_seconds=4
 # A window on screen wakes 100 to 900 times a second; resting, about once.
 most_wakeups=5
