@@ -38,19 +38,18 @@ desktop_stop() {
     sleep 0.5
     for session in "${desktop_sessions[@]}"; do pkill -KILL -s "$session"; done
 }
-# bus session|system: a D-Bus of the desktop's own. GNOME Shell waits on the system bus for
-# services a session has (logind, accounts): one that answers at once that they are not there
-# lets it start.
+# bus session|system [services]: a D-Bus of the desktop's own, which starts the services installed
+# only when asked to (KWin's helpers). GNOME Shell needs none, and once waited past 90 s on its
+# screencast service; it waits on the system bus for services a session has (logind, accounts),
+# and one that answers at once that they are not there lets it start.
 bus() {
-    local config=/usr/share/dbus-1/session.conf
-    if [ "$1" = system ]; then
-        config=$desk/system.conf
-        printf '%s\n' "<busconfig><type>system</type><listen>unix:path=$desk/system-bus</listen>" \
-            '<auth>EXTERNAL</auth><policy context="default"><allow user="*"/><allow own="*"/>' \
-            '<allow send_destination="*"/><allow receive_sender="*"/></policy></busconfig>' >"$config"
-    fi
+    local config=$desk/$1.conf
+    printf '%s\n' "<busconfig><type>$1</type><listen>unix:path=$desk/$1-bus</listen>" \
+        "${2:+<standard_session_servicedirs/>}" \
+        '<auth>EXTERNAL</auth><policy context="default"><allow user="*"/><allow own="*"/>' \
+        '<allow send_destination="*"/><allow receive_sender="*"/></policy></busconfig>' >"$config"
     # The services it starts live in the session too.
-    spawn "$tmp/$1-bus.log" dbus-daemon --config-file="$config" --address="unix:path=$desk/$1-bus" --nofork
+    spawn "$tmp/$1-bus.log" dbus-daemon --config-file="$config" --nofork
     local bus_pid=$!
     bus_up() { [ -S "$desk/$1-bus" ] || ! kill -0 "$2" 2>/dev/null; }
     poll $starting bus_up "$1" "$bus_pid" && [ -S "$desk/$1-bus" ] ||
@@ -182,7 +181,8 @@ walk(json.load(sys.stdin))' "$app_pid"; }
                 globalThis.jbPointer ??= seat.create_virtual_device(C.InputDeviceType.POINTER_DEVICE);
                 Main.layoutManager._startingUp !== true && !Main.overview.visible' | grep -qx true
         }
-        poll $starting shell_ready || skip "gnome-shell does not start: $(grep -v '^$' "$tmp/gnome-shell.log" | tail -n 5)"
+        poll $starting shell_ready ||
+            skip "gnome-shell does not start: $(grep -v '^$' "$tmp/gnome-shell.log" | tail -n 5); its Eval: $(tail -n 2 "$tmp/eval.log")"
         note "$(gnome-shell --version), headless"
         launch() { wayland_launch "$desk/runtime/qjellybox-gnome"; }
         frame_rect() { shell "(() => { const w = $win; if (!w) return null; const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height]; })()"; }
@@ -226,7 +226,7 @@ walk(json.load(sys.stdin))' "$app_pid"; }
         ;;
     kde)
         need kwin_wayland dbus-daemon gdbus
-        bus session
+        bus session services
         # KWin draws with Qt too, on a platform of its own: not the one the tests set.
         spawn "$tmp/kwin.log" kwin_wayland --virtual --width 1024 --height 768 --no-lockscreen --socket qjellybox-kde
         kwin_pid=$!
