@@ -24,7 +24,7 @@ write() {
 
 # refused CASE FOLDER REASON: every format onto an old file in FOLDER, and onto none.
 refused() {
-  local case=$1 folder=$2 reason=$3 format status
+  local case=$1 folder=$2 reason=$3 format name status
   local before
   before=$(cd "$folder" && ls -la --time-style=+ . && sha256sum -- *)
   for format in "${formats[@]}"; do

@@ -45,8 +45,7 @@ class WebMVideo final : public VideoEncoder {
 public:
     WebMVideo(const QString& path, std::unique_ptr<WholeFile> file, QSize size, int socket, pid_t child,
               std::FILE* messages)
-        : path(path), file(std::move(file)), writing(this->file->writePath()), size(size), socket(socket),
-          child(child), messages(messages)
+        : path(path), file(std::move(file)), size(size), socket(socket), child(child), messages(messages)
     {
     }
     ~WebMVideo() override
@@ -132,14 +131,14 @@ private:
     {
         if (child > 0)
             reap();
-        file->discard();
         const int s = exitStatus.value_or(0);
         const QString how = !exitStatus       ? QStringLiteral("lost")
                             : WIFEXITED(s)    ? QStringLiteral("exit status %1").arg(WEXITSTATUS(s))
                             : WIFSIGNALED(s)  ? QStringLiteral("killed by signal %1").arg(WTERMSIG(s))
                                               : QStringLiteral("stopped");
-        QString said = lastMessage();
-        said.replace(writing, path);
+        // It names the file it wrote, which is not the user's.
+        const QString said = lastMessage().replace(file->writePath(), path);
+        file->discard();
         return fail(QStringLiteral("%1 (%2) writing the video %3%4")
                         .arg(what, how, path, said.isEmpty() ? QString() : QStringLiteral(": ") + said));
     }
@@ -161,7 +160,6 @@ private:
 
     QString path;
     std::unique_ptr<WholeFile> file;  // what ffmpeg writes, put in the target's place when it is done
-    QString writing;                  // the name ffmpeg writes to, which its messages say
     QSize size;
     int socket;
     pid_t child;

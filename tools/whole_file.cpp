@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -22,11 +21,6 @@ QString throughSymlinks(const QString& path)
     for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
         info.setFile(info.symLinkTarget());
     return info.isSymLink() ? path : info.filePath();
-}
-
-QString systemSays(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
 }
 
 }  // namespace
@@ -49,10 +43,10 @@ bool WholeFile::open()
     finalPath = throughSymlinks(target);
     const QFileInfo info(finalPath);
     if (info.isDir())
-        return fail(systemSays(EISDIR));
+        return fail(systemError(EISDIR));
     // Said as the system says it, where Qt would name the file again.
     if (info.exists() && ::access(QFile::encodeName(finalPath).constData(), W_OK) != 0)
-        return fail(systemSays(errno));
+        return fail(systemError(errno));
     straight = info.exists() && !info.isFile();
     if (straight) {
         if (writer == Writer::Program)
@@ -133,7 +127,7 @@ bool WholeFile::commit()
     const QByteArray from = QFile::encodeName(named->fileName());
     if (::chmod(from.constData(), mode) != 0 ||
         std::rename(from.constData(), QFile::encodeName(finalPath).constData()) != 0)
-        return fail(systemSays(errno));
+        return fail(systemError(errno));
     named->setAutoRemove(false);
     named.reset();
     return true;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
 #include <memory>
 
 class QFile;
@@ -16,7 +17,7 @@ class QTemporaryFile;
 // straight, as cp writes to one.
 class WholeFile {
 public:
-    // Whoever writes it opens it by name: the name is a temporary one until commit().
+    // ThisProgram writes the bytes through write(); another Program opens writePath() by name.
     enum class Writer { ThisProgram, Program };
 
     explicit WholeFile(const QString& target, Writer writer = Writer::ThisProgram);
@@ -49,3 +50,9 @@ private:
     std::unique_ptr<QTemporaryFile> named;  // the other program's temporary file
     QString why;
 };
+
+// What the system says of an errno, for messages about files and the programs that write them.
+inline QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
