@@ -32,20 +32,26 @@ TEST(TickClock, CountsAddUpToTheTimeWhateverTheirRhythm)
 }
 
 // The window draws a tick the moment it is shown again, owed or not: the clock keeps it from the
-// next count instead of running a tick ahead for ever.
-TEST(TickClock, ATickTakenEarlyIsKeptFromTheNext)
+// next count instead of running a tick ahead for ever. A stall is taken a bounded number of ticks
+// at a time, and what is left stays owed.
+TEST(TickClock, EarlyTicksAreKeptFromTheNextAndLateOnesStayOwed)
 {
     fakeNow = {};
     TickClock clock(10ms, &readFake);
     fakeNow += 4ms;
     EXPECT_EQ(clock.take(1), 1);
+    EXPECT_TRUE(clock.ahead());
     EXPECT_EQ(clock.untilNext(), 16ms);
     fakeNow += 15ms;
     EXPECT_EQ(clock.take(), 0);
     fakeNow += 2ms;
     EXPECT_EQ(clock.take(), 1);
-    clock.restart(3ms);  // the timer's last tick was 3 ms ago
-    EXPECT_EQ(clock.untilNext(), 7ms);
+    EXPECT_FALSE(clock.ahead());
+    fakeNow += 60s;  // stopped for a minute
+    std::int64_t taken = 0;
+    while (clock.untilNext() == 0ms)
+        taken += clock.take(1, 1000);
+    EXPECT_EQ(taken, 6000);
 }
 
 }  // namespace

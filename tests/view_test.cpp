@@ -13,9 +13,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QtMath>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -268,7 +270,7 @@ private slots:
         timer->start();
         QTest::qWait(50);
         box->hide();
-        QTRY_VERIFY(!box->isSeen());
+        QTRY_VERIFY(box->isResting());
         const std::uint64_t hiddenAt = box->node(0)->ticks();
         const QPointF dot = box->node(444)->dotPos();
         box->setXAngle(25);  // takes effect when it is shown
@@ -277,29 +279,25 @@ private slots:
         QCOMPARE(box->node(444)->dotPos(), dot);
 
         box->show();
-        QTRY_VERIFY(box->isSeen());
+        QTRY_VERIFY(!box->isResting());
         timer->stop();
         QCoreApplication::processEvents();
-        // A window that ticked all along, by its own timer: its nodes and its picture.
-        const std::uint64_t ticks = box->node(0)->ticks();
-        QJellyBox reference;
-        reference.findChild<QTimer*>()->stop();
-        QVERIFY(QTest::qWaitForWindowExposed(&reference));
-        xang = 0;
-        for (std::uint64_t t = 1; t <= ticks; ++t) {
-            xang = t == ticks ? 25 : 0;
-            QMetaObject::invokeMethod(reference.findChild<QTimer*>(), "timeout");
-        }
-        QCoreApplication::processEvents();
-        for (int slot : latticeSlots) {
-            QCOMPARE(box->node(slot)->ticks(), ticks);
-            QCOMPARE(box->node(slot)->pos.x, reference.node(slot)->pos.x);
-            QCOMPARE(box->node(slot)->pos.y, reference.node(slot)->pos.y);
-            QCOMPARE(box->node(slot)->pos.z, reference.node(slot)->pos.z);
-            QCOMPARE(box->node(slot)->vel.x, reference.node(slot)->vel.x);
-            QCOMPARE(box->node(slot)->dotPos(), reference.node(slot)->dotPos());
-        }
-        QCOMPARE(onScreen(*box), onScreen(reference));
+        matchesAWindowThatTickedAllAlong(*box, 25);
+    }
+
+    void aLateTimerFirstTakesTheTicksItOwes()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        QJellyBox running;
+        QVERIFY(QTest::qWaitForWindowExposed(&running));
+        QSignalSpy timeouts(running.findChild<QTimer*>(), &QTimer::timeout);
+        QThread::msleep(200);  // the process stalls
+        QVERIFY(timeouts.wait());
+        const std::uint64_t owed = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(10);
+        QCOMPARE_GE(running.node(0)->ticks(), std::uint64_t(20));
+        QCOMPARE_LE(running.node(0)->ticks(), owed + 1);
+        running.findChild<QTimer*>()->stop();
+        matchesAWindowThatTickedAllAlong(running, 0);
     }
 
     void windowIsFixedWithTheCanvasAtTheTopLeftAndATickingTimer()
@@ -330,6 +328,30 @@ private slots:
     }
 
 private:
+    // The window's nodes and picture are those of a window that drew every tick by its own timer,
+    // turned to xangNow at the last.
+    static void matchesAWindowThatTickedAllAlong(const QJellyBox& box, int xangNow)
+    {
+        const std::uint64_t ticks = box.node(0)->ticks();
+        QJellyBox reference;
+        reference.findChild<QTimer*>()->stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+        for (std::uint64_t t = 1; t <= ticks; ++t) {
+            xang = t == ticks ? xangNow : 0;
+            QMetaObject::invokeMethod(reference.findChild<QTimer*>(), "timeout");
+        }
+        QCoreApplication::processEvents();
+        for (int slot : latticeSlots) {
+            QCOMPARE(box.node(slot)->ticks(), ticks);
+            QCOMPARE(box.node(slot)->pos.x, reference.node(slot)->pos.x);
+            QCOMPARE(box.node(slot)->pos.y, reference.node(slot)->pos.y);
+            QCOMPARE(box.node(slot)->pos.z, reference.node(slot)->pos.z);
+            QCOMPARE(box.node(slot)->vel.x, reference.node(slot)->vel.x);
+            QCOMPARE(box.node(slot)->dotPos(), reference.node(slot)->dotPos());
+        }
+        QCOMPARE(onScreen(box), onScreen(reference));
+    }
+
     std::unique_ptr<QJellyBox> box;
     std::unique_ptr<QSignalSpy> xSpy;
     std::unique_ptr<QSignalSpy> ySpy;

@@ -2,7 +2,6 @@
 
 #include "canvas.h"
 
-#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,36 +9,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
-
-namespace {
-
-// A Wayland compositor tells a client when it takes the next frame, and Qt's update requests
-// wait for it. Frames drawn faster are never shown, and each costs a commit, a buffer release
-// and a frame event, every one of which wakes Qt's Wayland threads several times over.
-bool compositorSetsThePace()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// A frame asked for and not taken within this time: the window is taken as seen by nobody. A
-// compositor takes one every 16 ms or so; a few hundred milliseconds is none at all.
-constexpr int framesLateAfter = 300;  // milliseconds
-
-}  // namespace
 
 CanvasView::CanvasView(QWidget* parent)
-    : QWidget(parent), onFrames(compositorSetsThePace())
+    : QWidget(parent)
 {
     // Every pixel asked for is painted below; Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Where the compositor does not say that nobody sees the window, this is how it shows.
-    framesLateTimer.setSingleShot(true);
-    framesLateTimer.setInterval(framesLateAfter);
-    connect(&framesLateTimer, &QTimer::timeout, this, [this] {
-        framesLate = true;
-        noteSight();
-    });
 }
 
 CanvasView::~CanvasView()
@@ -82,54 +57,32 @@ void CanvasView::watch(QWindow* window)
         window->installEventFilter(this);
     watched = window;
     frameAsked = false;
-    framesLateTimer.stop();
-    framesLate = false;
+    noteShown();
 }
 
-void CanvasView::noteSight()
+void CanvasView::noteShown()
 {
     const QWindow::Visibility visibility = watched != nullptr ? watched->visibility() : QWindow::Hidden;
     const bool now = watched != nullptr && watched->isExposed() && visibility != QWindow::Hidden
-        && visibility != QWindow::Minimized && !framesLate;
-    if (now == seen)
+        && visibility != QWindow::Minimized;
+    if (now == windowShown)
         return;
-    seen = now;
-    emit seenChanged(seen);
+    windowShown = now;
+    emit shownChanged(windowShown);
 }
 
-void CanvasView::present(const QRegion& changed)
+void CanvasView::requestFrame()
 {
-    // Painted at once, within the tick: a posted update would cost the event loop three system
-    // calls a tick to wake itself.
-    if (!onFrames) {
-        repaint(changed);
+    watch(window()->windowHandle());
+    if (watched == nullptr)
         return;
-    }
-    unpresented += changed;
-    QWindow* window = this->window()->windowHandle();
-    if (window == nullptr) {
-        update(std::exchange(unpresented, QRegion()));
-        return;
-    }
-    watch(window);
-    if (!frameAsked) {
-        frameAsked = true;
-        framesLateTimer.start();
-        window->requestUpdate();
-    }
+    frameAsked = true;
+    watched->requestUpdate();
 }
 
-void CanvasView::takeFrame(bool mustCommit)
+void CanvasView::commitUnchanged()
 {
-    frameAsked = false;
-    framesLateTimer.stop();
-    framesLate = false;
-    noteSight();
-    emit frameDue();
-    QRegion changed = std::exchange(unpresented, QRegion());
-    if (changed.isEmpty() && mustCommit)
-        changed = QRect(0, 0, 1, 1);
-    repaint(changed);
+    repaint(0, 0, 1, 1);
 }
 
 bool CanvasView::eventFilter(QObject* object, QEvent* event)
@@ -138,26 +91,16 @@ bool CanvasView::eventFilter(QObject* object, QEvent* event)
         return QWidget::eventFilter(object, event);
     switch (event->type()) {
     case QEvent::Expose:
-        // Exposed again while a frame is asked for: the compositor is taking frames again, but
-        // the frame callback that says so may have been spent on the exposure (Qt 6.4 delivers
-        // no update request for one that comes while it counts the window unexposed, and asks
-        // for none while it owes one). It stands for the frame, and it commits, even with
-        // nothing changed: that commit's frame callback brings the update request still owed.
-        // (Frames are late only while one is asked for.)
-        if (watched->isExposed() && frameAsked)
-            takeFrame(true);
-        else
-            noteSight();
-        break;
     case QEvent::WindowStateChange:
-        noteSight();
+        noteShown();
         break;
     case QEvent::UpdateRequest:
         // The window's own answer to an update request repaints the whole window; only what
-        // changed is wanted here. A frame at last: whoever rested draws before it is painted.
+        // changed is painted here.
         if (!frameAsked)
             break;
-        takeFrame(false);
+        frameAsked = false;
+        emit frameTaken();
         return true;
     default:
         break;

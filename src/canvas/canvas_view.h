@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
 class Canvas;
@@ -11,11 +10,9 @@ class QPainter;
 class QWindow;
 
 // A widget showing one canvas, unscrolled, at its top-left; beyond the canvas the widget's own
-// background shows. It draws nothing itself: a paint event copies what it is asked for from
-// the canvas's picture. What changed on the canvas reaches the screen at once, or on Wayland
-// when the compositor takes the next frame, which it announces, so that whoever changes the
-// canvas can draw at that pace. It tells whether anyone can see it, so that they can rest while
-// nobody does.
+// background shows. It draws nothing itself: a paint event copies what it is asked for from the
+// canvas's picture, and what changed on the canvas is painted at once. It reports what its
+// window learns from the platform: whether it is shown, and when a frame it asked for is taken.
 class CanvasView : public QWidget {
     Q_OBJECT
 
@@ -26,19 +23,21 @@ public:
     Canvas* canvas() const { return shown; }
     void setCanvas(Canvas* canvas);
 
-    // Its window shown, neither minimised nor unexposed as the platform reports it, and on
-    // Wayland the compositor still taking the frames it is offered. Emitted on a change, before
-    // the window paints what it shows again.
-    bool isSeen() const { return seen; }
+    // Its window exposed and neither hidden nor minimised, as the platform reports it.
+    bool isShown() const { return windowShown; }
 
-    // On Wayland a change on the canvas asks for the compositor's next frame: asked for and not
-    // yet taken, frameDue() is still to come.
+    // Asks for the next frame: frameTaken() follows when the compositor takes it (on Wayland at
+    // its next frame callback), not before anything is painted and committed in between.
+    void requestFrame();
     bool awaitsFrame() const { return frameAsked; }
+    // Paints a pixel that did not change: the commit brings the compositor's next frame callback.
+    void commitUnchanged();
 
 signals:
-    void seenChanged(bool seen);
-    // The compositor takes a frame now: what changes on the canvas before this returns is in it.
-    void frameDue();
+    // Emitted on a change, before the window paints what it shows again.
+    void shownChanged(bool shown);
+    // The frame asked for is taken now: what is painted before this returns is in it.
+    void frameTaken();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,21 +47,13 @@ protected:
 private:
     friend class Canvas;
     void canvasGone();
-    void present(const QRegion& changed);
+    void present(const QRegion& changed) { repaint(changed); }
     bool copyPicture(QPainter& painter, const QImage& picture);
     void watch(QWindow* window);
-    void noteSight();
-    void takeFrame(bool mustCommit);
+    void noteShown();
 
     Canvas* shown = nullptr;
-    QPointer<QWindow> watched;  // the window whose events tell the sight and bring the frames
-    bool seen = true;
-
-    // Drawn at the compositor's pace: the changes since the last frame, and the window asked
-    // for the next one. A compositor takes no frames of a window nobody can see.
-    const bool onFrames;
-    QRegion unpresented;
+    QPointer<QWindow> watched;  // the window whose events tell whether it is shown and bring frames
+    bool windowShown = false;
     bool frameAsked = false;
-    QTimer framesLateTimer;  // runs while a frame is asked for
-    bool framesLate = false;
 };

@@ -1,10 +1,9 @@
 #include "qjellybox.h"
 
 #include "canvas.h"
-#include "paced_ticks.h"
 #include "shared_state.h"
+#include "tick_pacer.h"
 #include "view_angle.h"
-#include "wide_registers.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -35,10 +34,12 @@ QJellyBox::QJellyBox(QWidget* parent)
     setFocus();
 
     auto* timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);  // never early: a tick is not drawn before its time
     timer->start(tickMilliseconds);
 
-    // First, so that the nodes' arithmetic does not pay for the last tick's drawing.
-    connect(timer, &QTimer::timeout, this, &releaseWideRegisters);
+    // Decides when the lattice steps and draws; on every timeout first, before the nodes, it
+    // takes the ticks a late timer owes.
+    pacer = new TickPacer(timer, nodes, this);
 
     // ---- the lattice: 125 nodes and their springs, stepped by the timer in lattice order ----
     assembleLattice(nodes, timer);
@@ -46,12 +47,6 @@ QJellyBox::QJellyBox(QWidget* parent)
     // After the nodes, so that the repaint shows every dot of this tick.
     connect(timer, &QTimer::timeout, JBCanvas, &Canvas::update);
     connect(timer, &QTimer::timeout, this, &QJellyBox::debug_update);
-
-    // On Wayland the compositor's frames take over from the timer; while nobody sees the
-    // window, the timer rests and the lattice keeps time by the clock, undrawn.
-    auto* pace = new PacedTicks(timer, nodes, this, this);
-    connect(this, &CanvasView::frameDue, pace, &PacedTicks::takeFrame);
-    connect(this, &CanvasView::seenChanged, pace, &PacedTicks::setSeen);
 
     show();
 }
@@ -61,6 +56,11 @@ QJellyBox::~QJellyBox()
     // The canvas goes with this view (it is a child); nobody may reach it afterwards.
     if (JBCanvas != nullptr && JBCanvas->parent() == this)
         JBCanvas = nullptr;
+}
+
+bool QJellyBox::isResting() const
+{
+    return pacer->isResting();
 }
 
 void QJellyBox::setXAngle(int degrees)

@@ -3,6 +3,8 @@
 #include "canvas_view.h"
 #include "lattice.h"
 
+class TickPacer;
+
 // The program's one window: a fixed 800 x 600 view of the 780 x 580 canvas. It owns the tick
 // timer and the node table and lets the user turn the cube.
 class QJellyBox : public CanvasView {
@@ -13,6 +15,8 @@ public:
     ~QJellyBox() override;
 
     JBNode* node(int index) const { return nodes[index]; }
+    // Nobody sees the window: the lattice keeps time undrawn.
+    bool isResting() const;
 
 public slots:
     // Out-of-range angles jump to the opposite end (above 180 to -180, below -180 to 180);
@@ -35,4 +39,5 @@ private:
     int mousex = 0;  // pointer at the last press or drag step
     int mousey = 0;
     JBNodeTable nodes{};
+    TickPacer* pacer = nullptr;
 };
