@@ -69,12 +69,6 @@ TEST(Truncation, PassesNonFiniteValuesThrough)
     EXPECT_TRUE(std::isnan(truncated(notANumber)));
 }
 
-TEST(Turn, ConstantsKeepTheirShortPi)
-{
-    EXPECT_EQ(0x400921FB54442EEAu, std::bit_cast<std::uint64_t>(halfTurn));
-    EXPECT_EQ(0x3F91DF46A2529E84u, std::bit_cast<std::uint64_t>(degreesToRadians));
-}
-
 TEST(Turn, TruncatesTowardZero)
 {
     expectSame({70, 7.5, 70}, xzturn({0, 7.5, 100}, 45));

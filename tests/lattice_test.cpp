@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -33,16 +36,15 @@ std::vector<const JBNode*> partners(const JBNode* node)
 // One tick of the window: every node, then the repaint, in connection order.
 void tick(QJellyBox& box, int times = 1)
 {
-    QTimer* timer = box.findChild<QTimer*>();
     for (int t = 0; t < times; ++t)
-        QMetaObject::invokeMethod(timer, "timeout");
+        QMetaObject::invokeMethod(box.tickTimer(), "timeout");
 }
 
 // A box whose timer stays still, so the test alone decides when it ticks.
 std::unique_ptr<QJellyBox> stillBox()
 {
     auto box = std::make_unique<QJellyBox>();
-    box->findChild<QTimer*>()->stop();
+    box->tickTimer()->stop();
     return box;
 }
 
@@ -97,20 +99,21 @@ TEST(LatticeAssembly, FillsExactlyTheSlotsWhoseDigitsAreLatticeIndices)
     EXPECT_EQ(125, filled);
 }
 
-TEST(LatticeAssembly, CouplingListsFollowTheBuildOrder)
+TEST(LatticeAssembly, JoinsEveryNodeToEachOfItsNeighboursOnce)
 {
+    // Corners have 3 springs, edges 4, faces 5, the inside 6: 300 springs, 600 records.
     const auto box = stillBox();
-    auto at = [&](int i, int j, int k) -> const JBNode* { return box->node(nodeIndex(i, j, k)); };
-
-    EXPECT_EQ((std::vector{at(0, 0, 1), at(0, 1, 0), at(1, 0, 0)}), partners(at(0, 0, 0)));
-    EXPECT_EQ((std::vector{at(1, 2, 2), at(2, 1, 2), at(2, 2, 1), at(2, 2, 3), at(2, 3, 2), at(3, 2, 2)}),
-              partners(at(2, 2, 2)));
-    EXPECT_EQ((std::vector{at(3, 4, 4), at(4, 3, 4), at(4, 4, 3)}), partners(at(4, 4, 4)));
-
     int records = 0;
     for (int slot : latticeSlots) {
-        for (const JBCoupling* c = box->node(slot)->couplings; c != nullptr; c = c->next) {
-            ++records;
+        const int i = slot / 100, j = slot / 10 % 10, k = slot % 10;
+        std::multiset<const JBNode*> neighbours;
+        for (int d = -1; d <= 1; d += 2)
+            for (const auto& [ni, nj, nk] : {std::tuple{i + d, j, k}, {i, j + d, k}, {i, j, k + d}})
+                if (std::min({ni, nj, nk}) >= 0 && std::max({ni, nj, nk}) < latticeSize)
+                    neighbours.insert(box->node(nodeIndex(ni, nj, nk)));
+        const std::vector<const JBNode*> joined = partners(box->node(slot));
+        EXPECT_EQ(neighbours, std::multiset<const JBNode*>(joined.begin(), joined.end())) << "slot " << slot;
+        for (const JBCoupling* c = box->node(slot)->couplings; c != nullptr; c = c->next, ++records) {
             EXPECT_EQ(1.0, c->strength);
             EXPECT_EQ(90.0, c->length);
         }
@@ -233,15 +236,13 @@ TEST(LatticeTick, TurningMovesOnlyTheDots)
     const auto plain = stillBox();
     const auto turned = stillBox();
     for (int t = 0; t < 40; ++t) {
-        xang = 0;
-        yang = 0;
+        plain->setXAngle(0);
+        plain->setYAngle(0);
         tick(*plain);
-        xang = 37 - t;
-        yang = t % 2 == 0 ? 180 : -95;
+        turned->setXAngle(37 - t);
+        turned->setYAngle(t % 2 == 0 ? 180 : -95);
         tick(*turned);
     }
-    xang = 0;
-    yang = 0;
     int movedDots = 0;
     for (int slot : latticeSlots) {
         expectSame(plain->node(slot)->pos, turned->node(slot)->pos);

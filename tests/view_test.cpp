@@ -74,7 +74,7 @@ private slots:
     void init()
     {
         box = std::make_unique<QJellyBox>();
-        box->findChild<QTimer*>()->stop();
+        box->tickTimer()->stop();
         xSpy = std::make_unique<QSignalSpy>(box.get(), &QJellyBox::xAngleChanged);
         ySpy = std::make_unique<QSignalSpy>(box.get(), &QJellyBox::yAngleChanged);
     }
@@ -87,9 +87,9 @@ private slots:
 
     void constructionStartsUnturned()
     {
+        box->setXAngle(33);
+        box->setYAngle(-12);
         box.reset();
-        xang = 33;
-        yang = -12;
         QJellyBox fresh;
         QCOMPARE(xang, 0);
         QCOMPARE(yang, 0);
@@ -157,7 +157,7 @@ private slots:
     {
         KeyCatcher parent;
         auto* child = new QJellyBox(&parent);
-        child->findChild<QTimer*>()->stop();
+        child->tickTimer()->stop();
         QSignalSpy childX(child, &QJellyBox::xAngleChanged);
         for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_A, Qt::Key_Space, Qt::Key_Left})
             QTest::keyClick(child, key);
@@ -221,7 +221,7 @@ private slots:
         // Each tick redraws and repaints only where dots moved. After many, with turns and drags
         // between them, the window must show the state exactly, on every screen and its ratio.
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-        QTimer* timer = box->findChild<QTimer*>();
+        QTimer* timer = box->tickTimer();
         for (QScreen* screen : QGuiApplication::screens()) {
             box->move(screen->geometry().topLeft() + QPoint(40, 30));
             for (int t = 0; t < 150; ++t) {
@@ -247,7 +247,7 @@ private slots:
         if (screens.size() < 3)
             QSKIP("needs the offscreen screens of tests/screens.json");
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-        QTimer* timer = box->findChild<QTimer*>();
+        QTimer* timer = box->tickTimer();
         QTest::keyClick(box.get(), Qt::Key_Left);
         for (int t = 0; t < 20; ++t)
             QMetaObject::invokeMethod(timer, "timeout");
@@ -266,7 +266,7 @@ private slots:
     void hiddenItKeepsTimeUndrawnAndShownAgainDrawsItsTickAtOnce()
     {
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-        QTimer* timer = box->findChild<QTimer*>();
+        QTimer* timer = box->tickTimer();
         timer->start();
         QTest::qWait(50);
         box->hide();
@@ -290,13 +290,13 @@ private slots:
         const auto start = std::chrono::steady_clock::now();
         QJellyBox running;
         QVERIFY(QTest::qWaitForWindowExposed(&running));
-        QSignalSpy timeouts(running.findChild<QTimer*>(), &QTimer::timeout);
+        QSignalSpy timeouts(running.tickTimer(), &QTimer::timeout);
         QThread::msleep(200);  // the process stalls
         QVERIFY(timeouts.wait());
         const std::uint64_t owed = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(10);
         QCOMPARE_GE(running.node(0)->ticks(), std::uint64_t(20));
         QCOMPARE_LE(running.node(0)->ticks(), owed + 1);
-        running.findChild<QTimer*>()->stop();
+        running.tickTimer()->stop();
         matchesAWindowThatTickedAllAlong(running, 0);
     }
 
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(box->isVisible());
 
         QJellyBox running;
-        auto* timer = running.findChild<QTimer*>();
+        auto* timer = running.tickTimer();
         QVERIFY(timer != nullptr);
         QVERIFY(timer->isActive());
         QVERIFY(!timer->isSingleShot());
@@ -334,11 +334,11 @@ private:
     {
         const std::uint64_t ticks = box.node(0)->ticks();
         QJellyBox reference;
-        reference.findChild<QTimer*>()->stop();
+        reference.tickTimer()->stop();
         QVERIFY(QTest::qWaitForWindowExposed(&reference));
         for (std::uint64_t t = 1; t <= ticks; ++t) {
-            xang = t == ticks ? xangNow : 0;
-            QMetaObject::invokeMethod(reference.findChild<QTimer*>(), "timeout");
+            reference.setXAngle(t == ticks ? xangNow : 0);
+            QMetaObject::invokeMethod(reference.tickTimer(), "timeout");
         }
         QCoreApplication::processEvents();
         for (int slot : latticeSlots) {

@@ -33,7 +33,7 @@ QJellyBox::QJellyBox(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
 
-    auto* timer = new QTimer(this);
+    timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);  // never early: a tick is not drawn before its time
     timer->start(tickMilliseconds);
 

@@ -3,6 +3,7 @@
 #include "canvas_view.h"
 #include "lattice.h"
 
+class QTimer;
 class TickPacer;
 
 // The program's one window: a fixed 800 x 600 view of the 780 x 580 canvas. It owns the tick
@@ -17,6 +18,8 @@ public:
     JBNode* node(int index) const { return nodes[index]; }
     // Nobody sees the window: the lattice keeps time undrawn.
     bool isResting() const;
+    // Stopped, it leaves every tick to whoever sends its timeout by hand, one tick each.
+    QTimer* tickTimer() const { return timer; }
 
 public slots:
     // Out-of-range angles jump to the opposite end (above 180 to -180, below -180 to 180);
@@ -39,5 +42,6 @@ private:
     int mousex = 0;  // pointer at the last press or drag step
     int mousey = 0;
     JBNodeTable nodes{};
+    QTimer* timer = nullptr;
     TickPacer* pacer = nullptr;
 };
