@@ -5,13 +5,10 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
-#include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
-#include <QResource>
 #include <QTranslator>
-
-#include <cmath>
 
 #include <iostream>
 
@@ -23,12 +20,11 @@ QIcon programIcon()
 {
     QIcon icon;
     for (QDirIterator sides(QStringLiteral(":/icons")); sides.hasNext();) {
-        const QResource pixels(sides.next());
-        const int side = static_cast<int>(std::lround(std::sqrt(pixels.size() / 4.0)));
-        if (pixels.compressionAlgorithm() != QResource::NoCompression || qint64(side) * side * 4 != pixels.size())
-            continue;
-        icon.addPixmap(QPixmap::fromImage(
-            QImage(pixels.data(), side, side, side * 4, QImage::Format_ARGB32_Premultiplied)));
+        // Told not to guess, the reader asks no image plugin: guessing, it loads every one
+        // installed (Qt's SVG library with them), which doubled the icon's cost.
+        QImageReader png(sides.next(), "png");
+        png.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(png.read()));
     }
     return icon;
 }

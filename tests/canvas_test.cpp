@@ -107,7 +107,7 @@ private slots:
     {
         // Random steps, each a few changes then a tick's update and repaint, after which the
         // window must show exactly what the canvas draws afresh at the window's ratio. Small, so
-        // that many items sit on the edges of the chunks they are filed in. JB_CANVAS_SEED=N
+        // that many items sit on the edges of the bands the repaint is cut into. JB_CANVAS_SEED=N
         // runs another sequence.
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (screens.size() < 3)
@@ -131,12 +131,12 @@ private slots:
         std::vector<CanvasEllipse*> items;
 
         // A new coordinate: mostly a dot's step in a tick; often an item's edge within a pixel
-        // of a chunk's edge at this ratio; now and then anywhere on or beside the canvas, or
-        // where no canvas reaches.
+        // of a band's edge; now and then anywhere on or beside the canvas, or where no canvas
+        // reaches.
         const auto place = [&](float now, int length, int extent) -> float {
             const int how = below(16);
             if (how < 5) {
-                const float edge = 32.0f * (1 + below(static_cast<int>(extent * ratio / 32))) / float(ratio);
+                const float edge = 32.0f * (1 + below(extent / 32));
                 return edge + (below(2) ? 0.5f : -0.5f) * length + (below(33) - 16) / 16.0f;
             }
             if (how < 7)
@@ -146,10 +146,7 @@ private slots:
                                   std::numeric_limits<float>::infinity(), -1e30f, 3e9f}[below(4)];
             return now + (below(17) - 8) / 8.0f;
         };
-        const auto colour = [&]() {
-            const int alpha = below(3) == 0 ? below(256) : 255;
-            return QColor(below(256), below(256), below(256), alpha);
-        };
+        const auto colour = [&]() { return QColor(below(256), below(256), below(256)); };
         const auto add = [&]() {
             auto* item = new CanvasEllipse(1 + below(8), 1 + below(8), &canvas);
             item->setX(below(100 * 16) / 16.0f);
@@ -175,22 +172,16 @@ private slots:
                     item->setX(place(item->x(), item->width(), canvas.width()));
                     item->setY(place(item->y(), item->height(), canvas.height()));
                     did << QStringLiteral("%1 to (%2, %3)").arg(which()).arg(item->x()).arg(item->y());
-                } else if (what < 72 && item != nullptr) {
-                    item->isVisible() ? item->hide() : item->show();
-                    did << which() + (item->isVisible() ? " shown" : " hidden");
-                } else if (what < 84 && item != nullptr) {
+                } else if (what < 80 && item != nullptr) {
                     item->setColor(colour());
-                    did << which() + " " + item->color().name(QColor::HexArgb);
-                } else if (what < 91 && items.size() < 40) {
+                    did << which() + " " + item->color().name();
+                } else if (what < 89 && items.size() < 40) {
                     add();
                     did << "added";
                 } else if (what < 98 && item != nullptr) {
                     did << which() + " deleted";
                     std::erase(items, item);
                     delete item;
-                } else if (what < 99) {
-                    canvas.setBackgroundColor(colour());
-                    did << "background " + canvas.backgroundColor().name();
                 } else {
                     // Dragged to a screen of another ratio, as a desktop moves it.
                     QScreen* to;
@@ -255,7 +246,7 @@ private slots:
         Canvas canvas;
         canvas.resize(30, 20);
         dotAt(canvas, 10.5f, 10.5f);
-        dotAt(canvas, 28.25f, 18.75f)->setColor(QColor(0, 0, 255, 128));  // over the edge
+        dotAt(canvas, 28.25f, 18.75f)->setColor(QColor(0, 0, 255, 128));  // over the edge, opaque
         CanvasView view;
         view.setCanvas(&canvas);
         view.resize(40, 25);
@@ -264,21 +255,26 @@ private slots:
         view.render(&painted);
         QCOMPARE(painted, copied);
         QCOMPARE(copied.pixel(10, 10), qRgb(0, 0, 0));
-        QCOMPARE(copied.pixel(28, 18), qRgb(127, 127, 255));
+        QCOMPARE(copied.pixel(28, 18), qRgb(0, 0, 255));
         QCOMPARE(copied.pixel(31, 18), view.palette().window().color().rgb());
     }
 
-    void viewOutlivesItsCanvas()
+    void viewGoesBlankWhenItsCanvasGoes()
     {
+        // Deleted, or shown by another view: a canvas shows in one view at a time.
         auto canvas = std::make_unique<Canvas>();
         canvas->resize(40, 40);
         dotAt(*canvas, 20, 20);
-        CanvasView view;
-        view.setCanvas(canvas.get());
+        CanvasView first;
+        CanvasView second;
+        first.setCanvas(canvas.get());
+        second.setCanvas(canvas.get());
+        QCOMPARE(first.canvas(), nullptr);
+        second.resize(40, 40);
+        QCOMPARE(second.grab().toImage().pixel(20, 20), qRgb(0, 0, 0));
         canvas.reset();
-        QCOMPARE(view.canvas(), nullptr);
-        view.resize(40, 40);
-        QCOMPARE(view.grab().toImage().pixel(20, 20), view.palette().window().color().rgb());
+        QCOMPARE(second.canvas(), nullptr);
+        QCOMPARE(second.grab().toImage().pixel(20, 20), second.palette().window().color().rgb());
     }
 };
 

@@ -20,11 +20,11 @@ CanvasEllipse::~CanvasEllipse()
 
 void CanvasEllipse::setColor(const QColor& color)
 {
-    const QRgb value = color.rgba();
-    if (value == rgba)
+    const QRgb value = color.rgb();
+    if (value == rgb)
         return;
     changed();
-    rgba = value;
+    rgb = value;
 }
 
 void CanvasEllipse::show()
@@ -33,14 +33,6 @@ void CanvasEllipse::show()
         return;
     changed();
     visible = true;
-}
-
-void CanvasEllipse::hide()
-{
-    if (!visible)
-        return;
-    changed();
-    visible = false;
 }
 
 namespace {
@@ -107,7 +99,7 @@ QRect CanvasEllipse::boxOf(const Runs& runs)
 
 CanvasEllipse::Shown CanvasEllipse::showing(double ratio) const
 {
-    Shown now{{}, rgba, QRect(), QRect()};
+    Shown now{{}, rgb, QRect()};
     runsAt(ratio, now.runs);
     now.box = boxOf(now.runs);
     return now;

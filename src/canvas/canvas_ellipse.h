@@ -3,15 +3,14 @@
 #include <QColor>
 #include <QRect>
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 class Canvas;
 
-// A filled ellipse of one colour without an outline, centred on its position. It starts hidden
-// at (0, 0). Every setter tells the canvas only when something really changed, and the canvas
-// repaints it only where its pixels did, so an item that stays put costs nothing.
+// A filled ellipse of one opaque colour without an outline, centred on its position. It starts
+// hidden at (0, 0). Every setter tells the canvas only when something really changed, and the
+// canvas repaints it only where its pixels did, so an item that stays put costs nothing.
 class CanvasEllipse {
 public:
     CanvasEllipse(int width, int height, Canvas* canvas);
@@ -43,12 +42,12 @@ public:
     int width() const { return w; }
     int height() const { return h; }
 
-    QColor color() const { return QColor::fromRgba(rgba); }
+    // Drawn opaque: a colour's alpha is left out.
+    QColor color() const { return QColor::fromRgb(rgb); }
     void setColor(const QColor& color);
 
     bool isVisible() const { return visible; }
     void show();
-    void hide();
 
     Canvas* canvas() const { return owner; }
 
@@ -79,20 +78,18 @@ private:
     float py = 0.0f;
     int w;
     int h;
-    QRgb rgba = qRgb(0, 0, 0);
+    QRgb rgb = qRgb(0, 0, 0);
     bool visible = false;
 
-    // What the canvas's picture shows of it and where the canvas files it: only while the
-    // canvas keeps a picture, and only then does the canvas hear of changes. Kept apart, the
-    // lattice's nodes stay small enough for a headless tick to run in the nearest cache.
+    // What the canvas's picture shows of it: only while the canvas keeps a picture, and only
+    // then does the canvas hear of changes. Kept apart, the lattice's nodes stay small enough
+    // for a headless tick to run in the nearest cache.
     struct Shown {
         Runs runs;
-        QRgb rgba = 0;
+        QRgb rgb = 0;
         QRect box;
-        QRect chunks;
     };
     std::unique_ptr<Shown> shown;
     Shown showing(double ratio) const;  // what a picture at this ratio shows of it now
     bool pending = false;  // changed since the canvas's last update()
-    std::uint64_t order = 0;
 };

@@ -20,7 +20,7 @@ CanvasView::CanvasView(QWidget* parent)
 CanvasView::~CanvasView()
 {
     if (shown != nullptr)
-        shown->removeView(this);
+        shown->setView(nullptr);
 }
 
 void CanvasView::setCanvas(Canvas* canvas)
@@ -28,10 +28,10 @@ void CanvasView::setCanvas(Canvas* canvas)
     if (canvas == shown)
         return;
     if (shown != nullptr)
-        shown->removeView(this);
+        shown->setView(nullptr);
     shown = canvas;
     if (shown != nullptr)
-        shown->addView(this);
+        shown->setView(this);
     update();
 }
 

@@ -5,11 +5,6 @@
 
 namespace {
 
-// Measured on the jelly cube at rest: bands of 8 rows make about 34 rectangles a tick, 0.59 MB/s
-// to a display without shared memory and 242 000 instructions a tick; 16 make 23, 0.66 MB/s
-// and 227 000; 32 make 19, 0.69 MB/s and 224 000.
-constexpr int bandHeight = 32;
-
 constexpr std::uint64_t allColumns = ~std::uint64_t(0);
 
 }  // namespace
@@ -22,6 +17,8 @@ void RepaintArea::resize(QSize size)
     columns.assign(static_cast<std::size_t>(words) * bands, 0);
     tops.assign(bands, area.height());
     bottoms.assign(bands, -1);
+    rects.clear();
+    bandStarts.assign(bands + 1, 0);
     firstBand = 0;
     lastBand = -1;
 }
@@ -70,10 +67,12 @@ int RepaintArea::nextColumn(int band, int from, bool set) const
     return std::min(word * 64 + std::countr_zero(bits), area.width());
 }
 
-QRegion RepaintArea::take()
+const std::vector<QRect>& RepaintArea::take()
 {
     rects.clear();
+    std::fill(bandStarts.begin(), bandStarts.begin() + std::max(firstBand, 0), 0);
     for (int band = firstBand; band <= lastBand; ++band) {
+        bandStarts[band] = static_cast<int>(rects.size());
         if (bottoms[band] < tops[band])
             continue;
         const int top = tops[band];
@@ -87,10 +86,9 @@ QRegion RepaintArea::take()
         tops[band] = area.height();
         bottoms[band] = -1;
     }
+    const int taken = static_cast<int>(rects.size());
+    std::fill(bandStarts.begin() + std::max(lastBand + 1, 0), bandStarts.end(), taken);
     firstBand = 0;
     lastBand = -1;
-    // Bands do not overlap and their runs are maximal, which is all setRects asks.
-    QRegion region;
-    region.setRects(rects.data(), static_cast<int>(rects.size()));
-    return region;
+    return rects;
 }
