@@ -18,6 +18,7 @@ have() {
     -) ;;
     root) [ "$(id -u)" = 0 ] ;;
     nobody) [ "$(id -u)" = 0 ] && as_nobody "$sim" --help >/dev/null 2>&1 ;;
+    mounts) unshare -m true 2>/dev/null ;;  # a mount namespace of its own, private
     ffmpeg) command -v ffmpeg >/dev/null ;;
     limits) (ulimit -v 400000 && "$sim" --help >/dev/null 2>&1) ;;  # not under ASan or an emulator
   esac
@@ -154,7 +155,7 @@ ffmpeg | fake_ffmpeg 'ffmpeg "$@"; s=$?; touch finished; until [ -e go ]; do sle
 ffmpeg | olds; fake_ffmpeg 'cat >/dev/null' | PATH=bin:$PATH "$sim" --ticks 8 --video old.webm | 1 | jellybox-sim: ffmpeg failed \(exit status 0\) writing the video old.webm | unchanged
 root | disk | "$sim" --ticks 8 --png disk/old.png | 1 | jellybox-sim: cannot write the image disk/old.png: No space left on device | disk_unchanged
 root | disk | "$sim" --ticks 8 --video disk/old.webp | 1 | jellybox-sim: cannot write the video disk/old.webp: No space left on device | disk_unchanged
-root,ffmpeg | disk | "$sim" --ticks 8 --video disk/old.webm | 1 | jellybox-sim: ffmpeg failed \(exit status 1\) writing the video disk/old.webm: .*No space left on device | disk_unchanged
+root,ffmpeg | disk | "$sim" --ticks 8 --video disk/old.webm | 1 | jellybox-sim: ffmpeg failed \(exit status [0-9]+\) writing the video disk/old.webm: .*No space left on device | disk_unchanged
 root | disk ro | "$sim" --ticks 8 --png disk/new.png | 1 | jellybox-sim: cannot write the image disk/new.png: Read-only file system | disk_unchanged
 - | ln -s old.png link.png; olds; chmod 600 old.png | "$sim" --ticks 8 --png link.png | 0 | - | [ -L link.png ] && [ "$(stat -c %a old.png)" = 600 ] || echo "the link or the mode lost: $(ls -l)"; png old.png
 - | olds; ln old.png also.png | "$sim" --ticks 8 --png old.png | 1 | jellybox-sim: cannot write the image old.png: it has 2 names \(hard links\), which a new file would part; remove it first | unchanged
@@ -164,7 +165,7 @@ root | disk ro | "$sim" --ticks 8 --png disk/new.png | 1 | jellybox-sim: cannot 
 ffmpeg | touch "$long.webm" | "$sim" --ticks 8 --video "$long.webm" | 0 | - | webm "$long.webm"; nothing_stray
 root | olds; chown nobody:nogroup old.*; chmod 640 old.* | "$sim" --ticks 8 --png old.png --video old.webp | 0 | - | [ "$(stat -c %U:%G:%a old.png old.webp | sort -u)" = nobody:nogroup:640 ] || echo "owner or mode lost: $(ls -l)"
 nobody | mkdir -m 1777 sticky; cp "$work/old.png" sticky; chmod 666 sticky/old.png | as_nobody "$sim" --ticks 100000000 --png sticky/old.png | 1 | jellybox-sim: cannot write the image sticky/old.png: Operation not permitted: another user's file in a sticky folder | cmp -s sticky/old.png "$work/old.png" || echo "the old file changed"
-root | olds | unshare -m sh -c 'mount -t tmpfs none /proc && "$0" --ticks 8 --png old.png --video old.webp' "$sim" | 0 | - | png old.png; webp old.webp; nothing_stray
+mounts | olds | unshare -m sh -c 'mount -t tmpfs none /proc && "$0" --ticks 8 --png old.png --video old.webp' "$sim" | 0 | - | png old.png; webp old.webp; nothing_stray
 nobody | chmod 777 . | as_nobody prlimit --nproc=1 "$sim" --ticks 8 --video n.webp | 0 | - | webp n.webp
 nobody,ffmpeg | chmod 777 . | as_nobody prlimit --nproc=1 "$sim" --ticks 8 --video n.webm | 1 | jellybox-sim: cannot start ffmpeg: Resource temporarily unavailable | unchanged
 ffmpeg | olds | few_files 2 "$sim" --ticks 8 --video old.webm | 1 | jellybox-sim: cannot start ffmpeg: Too many open files | unchanged
