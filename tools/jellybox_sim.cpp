@@ -139,7 +139,7 @@ void SimRun::step()
     if (options.energyEvery != 0 && t % options.energyEvery == 0)
         energyRow();
     rows.poll();
-    progress.update(t);
+    progress.update(t, frame);
 
     if (video && !video->error().isEmpty())
         failure = video->error();

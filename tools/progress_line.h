@@ -16,10 +16,11 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // Cheap enough for every tick, a frame of a video among them.
-    void update(std::uint64_t done)
+    // Cheap enough for every tick: it looks at the clock once in 64 ticks (a millisecond), and
+    // after every tick that made a frame, which takes far longer.
+    void update(std::uint64_t done, bool madeAFrame)
     {
-        if (active)
+        if (active && (madeAFrame || done % 64 == 0))
             look(done);
     }
     // Takes the line away until the next update, before something else is written to the
