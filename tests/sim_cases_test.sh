@@ -3,7 +3,8 @@
 # signals, resource limits, names of any bytes, files it may not replace. Each case runs in a
 # folder of its own holding an old PNG, WebP and WebM, and must end with its status and with
 # standard error exactly its one line (or nothing); then what it left is checked. Cases for
-# root (mounts, other users) or for ffmpeg are skipped where those are not to be had.
+# root (mounts, other users), for ffmpeg, or for a build that runs under limits and without
+# /proc are skipped where those are not to be had.
 # Usage: sim_cases_test.sh PATH_TO_JELLYBOX_SIM
 set -uo pipefail
 sim=$(realpath "$1")
@@ -20,7 +21,9 @@ have() {
     nobody) [ "$(id -u)" = 0 ] && as_nobody "$sim" --help >/dev/null 2>&1 ;;
     mounts) unshare -m true 2>/dev/null ;;  # a mount namespace of its own, private
     ffmpeg) command -v ffmpeg >/dev/null ;;
-    limits) (ulimit -v 400000 && "$sim" --help >/dev/null 2>&1) ;;  # not under ASan or an emulator
+    # A build that runs as a program does, under limits and without /proc: not under ASan, nor
+    # an emulator.
+    plain) (ulimit -v 400000 && "$sim" --help >/dev/null 2>&1) ;;
   esac
 }
 olds() { cp -p "$work/old.png" "$work/old.webp" "$work/old.webm" . 2>/dev/null; }
@@ -165,14 +168,14 @@ root | disk ro | "$sim" --ticks 8 --png disk/new.png | 1 | jellybox-sim: cannot 
 ffmpeg | touch "$long.webm" | "$sim" --ticks 8 --video "$long.webm" | 0 | - | webm "$long.webm"; nothing_stray
 root | olds; chown nobody:nogroup old.*; chmod 640 old.* | "$sim" --ticks 8 --png old.png --video old.webp | 0 | - | [ "$(stat -c %U:%G:%a old.png old.webp | sort -u)" = nobody:nogroup:640 ] || echo "owner or mode lost: $(ls -l)"
 nobody | mkdir -m 1777 sticky; cp "$work/old.png" sticky; chmod 666 sticky/old.png | as_nobody "$sim" --ticks 100000000 --png sticky/old.png | 1 | jellybox-sim: cannot write the image sticky/old.png: Operation not permitted: another user's file in a sticky folder | cmp -s sticky/old.png "$work/old.png" || echo "the old file changed"
-mounts | olds | unshare -m sh -c 'mount -t tmpfs none /proc && "$0" --ticks 8 --png old.png --video old.webp' "$sim" | 0 | - | png old.png; webp old.webp; nothing_stray
-nobody | chmod 777 . | as_nobody prlimit --nproc=1 "$sim" --ticks 8 --video n.webp | 0 | - | webp n.webp
-nobody,ffmpeg | chmod 777 . | as_nobody prlimit --nproc=1 "$sim" --ticks 8 --video n.webm | 1 | jellybox-sim: cannot start ffmpeg: Resource temporarily unavailable | unchanged
-ffmpeg | olds | few_files 2 "$sim" --ticks 8 --video old.webm | 1 | jellybox-sim: cannot start ffmpeg: Too many open files | unchanged
-- | olds | few_files 2 "$sim" --ticks 8 --png old.png --video old.webp | 0 | - | png old.png; webp old.webp
-limits | - | memory_limits png | 0 | - | -
-limits | - | memory_limits webp | 0 | - | -
-limits,ffmpeg | - | memory_limits webm | 0 | - | -
+mounts,plain | olds | unshare -m sh -c 'mount -t tmpfs none /proc && "$0" --ticks 8 --png old.png --video old.webp' "$sim" | 0 | - | png old.png; webp old.webp; nothing_stray
+nobody,plain | chmod 777 . | as_nobody prlimit --nproc=1 "$sim" --ticks 8 --video n.webp | 0 | - | webp n.webp
+nobody,plain,ffmpeg | chmod 777 . | as_nobody prlimit --nproc=1 "$sim" --ticks 8 --video n.webm | 1 | jellybox-sim: cannot start ffmpeg: Resource temporarily unavailable | unchanged
+plain,ffmpeg | olds | few_files 2 "$sim" --ticks 8 --video old.webm | 1 | jellybox-sim: cannot start ffmpeg: Too many open files | unchanged
+plain | olds | few_files 2 "$sim" --ticks 8 --png old.png --video old.webp | 0 | - | png old.png; webp old.webp
+plain | - | memory_limits png | 0 | - | -
+plain | - | memory_limits webp | 0 | - | -
+plain,ffmpeg | - | memory_limits webm | 0 | - | -
 TABLE
 )
 
