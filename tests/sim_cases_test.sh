@@ -160,7 +160,7 @@ root | disk | "$sim" --ticks 8 --png disk/old.png | 1 | jellybox-sim: cannot wri
 root | disk | "$sim" --ticks 8 --video disk/old.webp | 1 | jellybox-sim: cannot write the video disk/old.webp: No space left on device | disk_unchanged
 root,ffmpeg | disk | "$sim" --ticks 8 --video disk/old.webm | 1 | jellybox-sim: ffmpeg failed \(exit status [0-9]+\) writing the video disk/old.webm: .*No space left on device | disk_unchanged
 root | disk ro | "$sim" --ticks 8 --png disk/new.png | 1 | jellybox-sim: cannot write the image disk/new.png: Read-only file system | disk_unchanged
-- | ln -s old.png link.png; olds; chmod 600 old.png | "$sim" --ticks 8 --png link.png | 0 | - | [ -L link.png ] && [ "$(stat -c %a old.png)" = 600 ] || echo "the link or the mode lost: $(ls -l)"; png old.png
+- | ln -s old.png link.png; olds; chmod 640 old.png | "$sim" --ticks 8 --png link.png | 0 | - | [ -L link.png ] && [ "$(stat -c %a old.png)" = 640 ] || echo "the link or the mode lost: $(ls -l)"; png old.png
 - | olds; ln old.png also.png | "$sim" --ticks 8 --png old.png | 1 | jellybox-sim: cannot write the image old.png: it has 2 names \(hard links\), which a new file would part; remove it first | unchanged
 - | ln -s a.png b.png; ln -s b.png a.png | "$sim" --ticks 8 --png a.png | 1 | jellybox-sim: cannot write the image a.png: Too many levels of symbolic links | -
 - | - | "$sim" --ticks 8 --png "$odd.png" --video "$odd.webp" | 0 | - | png "$odd.png"; webp "$odd.webp"
