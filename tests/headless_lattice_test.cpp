@@ -2,7 +2,6 @@
 
 #include "headless_lattice.h"
 #include "jbnode.h"
-#include "measures.h"
 #include "qjellybox.h"
 #include "shared_state.h"
 #include "sim_process.h"
@@ -132,18 +131,19 @@ TEST(SimTool, PictureIsTheWindowsCanvasTurnedByItsLeftArrow)
     yang = 0;
 }
 
-TEST(SimTool, EnergyRowsAreTheLatticesMeasure)
+TEST(SimTool, EnergyRowsKeepTheLatticesEnergy)
 {
-    const QList<QByteArray> lines = runSim({"--ticks", "12", "--energy", "5"}).trimmed().split('\n');
-    ASSERT_EQ(4, lines.size());  // ticks 0, 5 and 10; 12 is no multiple of 5
+    // Nothing damps the lattice and the step is symplectic: the energy stays within 3 % of the
+    // assembled 15 000 (2.4 % over these ticks). A wrong term of the measure leaves that band
+    // within a few hundred ticks. Rows at every tenth tick; 3005 is no multiple of 10.
+    const QList<QByteArray> lines = runSim({"--ticks", "3005", "--energy", "10"}).trimmed().split('\n');
+    ASSERT_EQ(302, lines.size());
     EXPECT_EQ("tick,energy", lines[0]);
-    HeadlessLattice lattice;
-    for (int row = 0; row < 3; ++row) {
-        const std::vector<double> f = fields(lines[row + 1]);
+    EXPECT_EQ("0,15000", lines[1]);
+    for (int row = 1; row < lines.size(); ++row) {
+        const std::vector<double> f = fields(lines[row]);
         ASSERT_EQ(2u, f.size());
-        EXPECT_EQ(5.0 * row, f[0]);
-        EXPECT_EQ(latticeEnergy(lattice.nodes()), f[1]);
-        for (int t = 0; t < 5; ++t)
-            lattice.tick();
+        ASSERT_EQ(10.0 * (row - 1), f[0]);
+        ASSERT_NEAR(15000.0, f[1], 450.0) << "at tick " << f[0];
     }
 }

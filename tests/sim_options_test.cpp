@@ -8,9 +8,9 @@ namespace {
 
 SimRequest parse(std::initializer_list<const char*> args)
 {
-    QStringList arguments{QStringLiteral("jellybox-sim")};
+    QList<QByteArray> arguments{"jellybox-sim"};
     for (const char* a : args)
-        arguments << QString::fromUtf8(a);
+        arguments << QByteArray(a);
     return parseSimArguments(arguments);
 }
 
@@ -21,12 +21,14 @@ SimOptions accepted(std::initializer_list<const char*> args)
     return r.options;
 }
 
+// One line in the program's own words, pointing to the help.
 void expectRejected(std::initializer_list<const char*> args)
 {
     const SimRequest r = parse(args);
     EXPECT_EQ(SimRequest::Kind::Error, r.kind);
-    EXPECT_FALSE(r.text.isEmpty());
     EXPECT_FALSE(r.text.contains(u'\n'));
+    EXPECT_TRUE(r.text.endsWith(QStringLiteral(" (see --help)"))) << qPrintable(r.text);
+    EXPECT_FALSE(r.text.at(0).isUpper()) << qPrintable(r.text);
 }
 
 }  // namespace
@@ -45,13 +47,13 @@ TEST(SimOptionsValid, TicksAloneLeavesTheViewStraight)
 TEST(SimOptionsValid, EveryOptionInEitherSpelling)
 {
     const SimOptions o = accepted({"--yang=-45", "--energy", "1000", "--ticks=1000000", "--xang", "+30",
-                                   "--png=cube.png", "--turn-every=7", "--video", "cube.webm",
+                                   "--png=cube\xff.png", "--turn-every=7", "--video", "cube.webm",
                                    "--frame-every=6", "--quiet"});
     EXPECT_EQ(1000000u, o.ticks);
     EXPECT_EQ(30, o.xang);
     EXPECT_EQ(-45, o.yang);
     EXPECT_EQ(1000u, o.energyEvery);
-    EXPECT_EQ("cube.png", o.png);
+    EXPECT_EQ("cube\xff.png", o.png);  // bytes as given, not UTF-8
     EXPECT_EQ(7u, o.turnEvery);
     EXPECT_EQ("cube.webm", o.video);
     EXPECT_EQ(6u, o.frameEvery);
@@ -74,7 +76,15 @@ TEST(SimOptionsValid, HelpWinsOverMissingTicks)
     const SimRequest r = parse({"--help"});
     EXPECT_EQ(SimRequest::Kind::Help, r.kind);
     EXPECT_TRUE(r.text.contains(QStringLiteral("i,j,k,px,py,pz,vx,vy,vz,sx,sy")));
+    for (const QString& line : r.text.split(u'\n'))
+        EXPECT_LE(line.size(), 79) << qPrintable(line);
     EXPECT_EQ(SimRequest::Kind::Help, parse({"-h", "--ticks", "5"}).kind);
+}
+
+TEST(SimOptionsValid, AnExplicitValueMayLookLikeAnOption)
+{
+    EXPECT_EQ("--x.png", accepted({"--ticks", "1", "--png=--x.png"}).png);
+    EXPECT_EQ(-5, accepted({"--ticks", "1", "--xang", "-5"}).xang);
 }
 
 TEST(SimOptionsMissing, TicksOrAValue)
@@ -129,7 +139,8 @@ TEST(SimOptionsOutOfRange, VideosWithoutFrames)
 TEST(SimOptionsUnknown, OptionsAndStrayArguments)
 {
     expectRejected({"--ticks", "1", "--verbose"});
-    expectRejected({"-ticks", "1"});  // single dash: short options t, i, c, k, s
+    expectRejected({"-ticks", "1"});
+    expectRejected({"--ticks", "1", "--quiet=yes"});
     expectRejected({"--ticks", "1", "extra"});
     expectRejected({"5", "--ticks", "1"});
     expectRejected({"--ticks", "1", "--", "--xang"});
@@ -141,6 +152,16 @@ TEST(SimOptionsRepeated, EachOptionOnce)
 {
     expectRejected({"--ticks", "1", "--ticks", "2"});
     expectRejected({"--ticks", "1", "--xang", "1", "--xang=1"});
+    expectRejected({"--ticks", "1", "--quiet", "--quiet"});
+    expectRejected({"-h", "--help"});
+}
+
+TEST(SimOptionsMissing, AnOptionIsNoValue)
+{
+    const SimRequest r = parse({"--ticks", "1", "--xang", "--yang", "3"});
+    EXPECT_TRUE(r.text.contains(QStringLiteral("--xang needs a value, not the option '--yang'"))) << qPrintable(r.text);
+    expectRejected({"--ticks", "8", "--frame-every", "--video", "x.webp"});
+    expectRejected({"--ticks", "8", "--png", "-x.png"});
 }
 
 TEST(SimOptionsMessages, OneLineEvenForTypedLineBreaks)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # jellybox-sim in a real terminal (tmux): a long run shows its progress in one line, Ctrl-C
-# stops it with status 130 and the line gone, the CSV it wrote whole; --quiet shows nothing.
+# stops it with status 130 and the line gone, the CSV it wrote whole; --quiet shows nothing; in
+# a terminal 20 columns wide the line fits, and leaves nothing behind.
 # usage: sim_terminal_test.sh PATH_TO_JELLYBOX_SIM   (exit 77: no tmux here)
 set -uo pipefail
 sim=${1:?usage: sim_terminal_test.sh PATH_TO_JELLYBOX_SIM}
@@ -37,4 +38,11 @@ until tmux_ capture-pane -p -t t | grep -q '^quiet='; do
   tmux_ capture-pane -p -t t | grep -q '^tick ' && fail "--quiet showed a progress line"
   sleep 0.2
 done
-echo "progress shown, Ctrl-C stopped the run whole with status 130, --quiet quiet"
+tmux_ resize-window -t t -x 20
+tmux_ send-keys -t t clear Enter
+tmux_ send-keys -t t "'$sim' --ticks 100000000 >/dev/null; echo narrow=\$?" Enter
+poll 30 '%' || fail "no progress line 20 columns wide"
+tmux_ send-keys -t t C-c
+poll 30 '^narrow=' || fail "Ctrl-C did not end the run 20 columns wide"
+tmux_ capture-pane -p -t t | grep -q '%' && fail "a progress line 20 columns wide left pieces behind"
+echo "progress shown, also 20 columns wide; Ctrl-C stopped the run whole with status 130; --quiet quiet"

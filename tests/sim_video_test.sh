@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # jellybox-sim --video as WebM, through ffmpeg: VP9 frames of the canvas, one for each K ticks,
-# each shown K x 10 ms; a failing ffmpeg is reported; a signal to the whole process group, as a
-# terminal's Ctrl-C sends it, still ends the video at a whole frame and leaves it playable.
+# each shown K x 10 ms; a signal to the whole process group, as a terminal's Ctrl-C sends it,
+# still ends the video at a whole frame and leaves it playable (a failing ffmpeg: sim_cases).
 # usage: sim_video_test.sh PATH_TO_JELLYBOX_SIM   (exit 77: no ffmpeg here)
 set -uo pipefail
 sim=${1:?usage: sim_video_test.sh PATH_TO_JELLYBOX_SIM}
@@ -23,17 +23,7 @@ else
   fail "--video cube.webm exited with $?"
 fi
 
-# ffmpeg cannot finish the file: jellybox-sim must not pass that off as a video.
-if [ -w /dev/full ]; then
-  ln -s /dev/full "$work/full.webm"
-  "$sim" --ticks 8 --video "$work/full.webm" >/dev/null 2>"$work/err"
-  status=$?
-  [ "$status" -eq 1 ] || fail "a WebM video onto a full disk exited with $status, not 1"
-  grep -q '^jellybox-sim: ffmpeg failed' "$work/err" || fail "no message for the failed encoder: $(cat "$work/err")"
-fi
-
-# SIGTERM to the run's whole process group once rows show it has made frames; the energy rows,
-# flushed only in blocks, show it.
+# SIGTERM to the run's whole process group once rows show it has made frames.
 setsid "$sim" --ticks 100000000 --energy 1 --video "$work/stopped.webm" >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 1200); do
@@ -55,4 +45,4 @@ else
   [ -z "$errors" ] || fail "SIGTERM: the video does not decode cleanly: $errors"
 fi
 
-passed "WebM frames, a failing ffmpeg and a stop by signal all as they should be"
+passed "WebM frames and a stop by signal as they should be"

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray trace = "main-1\nmain0\nmain1\nmain2\nmain3\n";
@@ -74,6 +76,32 @@ private slots:
     void printsExactlyTheFiveTraceLines()
     {
         QCOMPARE(traceOf({"-platform", "offscreen"}), trace);
+    }
+
+    void withoutADisplaySaysWhatToDoAndExitsWithOne()
+    {
+        // No display to reach, and nobody left to read the start-up lines: Qt says why, the
+        // program what to do, and it exits with 1, neither aborted nor killed by its own lines.
+        int ends[2];
+        QVERIFY(::pipe(ends) == 0);
+        ::close(ends[0]);
+        const int noReader = ends[1];
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", "");
+        env.remove("WAYLAND_DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setChildProcessModifier([noReader] { ::dup2(noReader, STDOUT_FILENO); });
+        program.start(JB_PROGRAM, QStringList());
+        const bool finished = program.waitForFinished(60000);
+        ::close(noReader);
+        QVERIFY(finished);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray said = program.readAllStandardError().trimmed();
+        QVERIFY2(said.split('\n').last().startsWith("qjellybox: cannot open its window here: start it in a desktop"),
+                 said.constData());
     }
 
     void leavesEveryArgumentToTheToolkit()

@@ -1,5 +1,6 @@
 // jellybox-sim's WebP animation, decoded by libwebp's own animation decoder: every frame is, to
-// the pixel, what --png writes after the tick it stands for, and it lasts as long as its ticks.
+// the pixel, what --png writes after the tick it stands for, and it lasts as long as its ticks,
+// one frame alone too.
 
 #include "sim_process.h"
 
@@ -45,5 +46,24 @@ TEST(WebPVideo, FramesAreThePicturesOfTheirTicks)
         const QImage decoded(pixels, 780, 580, QImage::Format_RGBA8888);
         EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), decoded) << "frame " << frame;
     }
+    WebPAnimDecoderDelete(decoder);
+}
+
+TEST(WebPVideo, AFrameAloneKeepsItsTime)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("one.webp");
+    runSim({"--ticks", "4", "--video", video});
+    QFile file(video);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, nullptr);
+    ASSERT_NE(nullptr, decoder);
+    uint8_t* pixels = nullptr;
+    int endsAt = 0;
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &pixels, &endsAt));
+    EXPECT_EQ(40, endsAt);  // a still picture has no time: 0
+    EXPECT_FALSE(WebPAnimDecoderHasMoreFrames(decoder));
     WebPAnimDecoderDelete(decoder);
 }

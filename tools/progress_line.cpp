@@ -1,8 +1,10 @@
 #include "progress_line.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +23,15 @@ void formatDuration(char* text, std::size_t size, double seconds)
         std::snprintf(text, size, "%" PRIu64 " s", s);
 }
 
+// A line that wraps cannot be rewritten in place: it is kept short of the last column, with room
+// for the "^C" the terminal echoes after it.
+std::size_t columnsFor(std::FILE* stream)
+{
+    struct winsize size = {};
+    const std::size_t columns = ::ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    return columns > 4 ? columns - 3 : 1;
+}
+
 }  // namespace
 
 ProgressLine::ProgressLine(std::FILE* stream, std::uint64_t total, bool enabled)
@@ -36,11 +47,23 @@ void ProgressLine::look(std::uint64_t done)
     lastShown = now;
     const double elapsed = std::chrono::duration<double>(now - started).count();
     const double rate = done / elapsed;
+    const double percent = 100.0 * done / total;
     char left[32];
     formatDuration(left, sizeof left, (total - done) / rate);
-    // Short enough for a narrow terminal; a wrapped line could not be rewritten in place.
-    std::fprintf(stream, "\r\033[Ktick %" PRIu64 " of %" PRIu64 " (%.0f%%), %.0f a second, %s left", done,
-                 total, 100.0 * done / total, rate, left);
+    // The most that fits: all of it, or the share done and the time left, or the share alone.
+    char line[3][160];
+    std::snprintf(line[0], sizeof line[0], "tick %" PRIu64 " of %" PRIu64 " (%.0f%%), %.0f a second, %s left",
+                  done, total, percent, rate, left);
+    std::snprintf(line[1], sizeof line[1], "%.0f%%, %s left", percent, left);
+    std::snprintf(line[2], sizeof line[2], "%.0f%%", percent);
+    const std::size_t columns = columnsFor(stream);
+    const char* shownLine = line[2];
+    for (const char* candidate : {line[0], line[1]})
+        if (std::strlen(candidate) <= columns) {
+            shownLine = candidate;
+            break;
+        }
+    std::fprintf(stream, "\r\033[K%.*s", static_cast<int>(columns), shownLine);
     std::fflush(stream);
     shown = true;
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// One line on a terminal, rewritten in place, saying how far a long run has come: ticks done
-// of all, the rate and the time left. It shows only on a terminal and only once a run has gone
-// on for a second, so scripts and short runs see nothing; finish() takes it away.
+// One line on a terminal, rewritten in place four times a second, saying how far a long run has
+// come: ticks done of all, the rate and the time left, cut to the terminal's width. It shows only
+// on a terminal and only once a run has gone on for a second, so scripts and short runs see
+// nothing; finish() takes it away.
 class ProgressLine {
 public:
     // Shows on stream only if it is a terminal and enabled is true.
@@ -15,10 +16,11 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // Cheap enough for every tick: it looks at the clock once in so many.
-    void update(std::uint64_t done)
+    // Cheap enough for every tick: it looks at the clock once in 64 ticks (a millisecond), and
+    // after every tick that made a frame, which takes far longer.
+    void update(std::uint64_t done, bool madeAFrame)
     {
-        if (active && done % ticksBetweenLooks == 0)
+        if (active && (madeAFrame || done % 64 == 0))
             look(done);
     }
     // Takes the line away until the next update, before something else is written to the
@@ -28,7 +30,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::uint64_t ticksBetweenLooks = 1024;  // about 10 ms of ticks
 
     void look(std::uint64_t done);
 

@@ -1,95 +1,99 @@
 #include "sim_options.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QFileInfo>
-
+#include <iterator>
 #include <optional>
+#include <tuple>
 
 namespace {
 
+// A short reference; the man page is the long one.
 const char* const helpText =
-    "Usage: jellybox-sim --ticks N [--xang A] [--yang B] [--turn-every T] [--energy EVERY]\n"
-    "                    [--png FILE] [--video FILE [--frame-every K]] [--quiet]\n"
+    "Usage: jellybox-sim --ticks N [OPTION]...\n"
+    "Steps the jelly cube's lattice N times, as the window does, and prints CSV.\n"
     "\n"
-    "Builds the jelly cube's 5 x 5 x 5 lattice exactly as the window does and steps it N times\n"
-    "without a timer or a screen, then prints CSV to standard output.\n"
+    "  --ticks N         ticks to run, 0 to 18446744073709551615\n"
+    "  --xang A          view angle about the vertical axis, -180..180 (default 0)\n"
+    "  --yang B          view angle about the horizontal axis, -180..180 (default 0)\n"
+    "  --turn-every T    turn the view a degree (xang + 1) before every T-th tick\n"
+    "  --energy EVERY    print the energy every EVERY ticks, not the final state\n"
+    "  --png FILE        also write the canvas after the last tick as a PNG\n"
+    "  --video FILE      also write the run as an animation: FILE.webp, lossless,\n"
+    "                    or FILE.webm, VP9 by ffmpeg\n"
+    "  --frame-every K   ticks to a frame of --video, 1..1000000 (default 4)\n"
+    "  --quiet           no progress line on the terminal\n"
+    "  -h, --help        show this text\n"
     "\n"
-    "  --ticks N        ticks to run: a whole number from 0 to 18446744073709551615\n"
-    "  --xang A         view angle about the vertical axis, whole degrees -180..180 (default 0)\n"
-    "  --yang B         view angle about the horizontal axis, whole degrees -180..180 (default 0)\n"
-    "  --turn-every T   before every T-th tick (T >= 1) turn the view one degree about the\n"
-    "                   vertical axis, as one press of the window's Left arrow does: xang goes\n"
-    "                   up by one, and from 180 jumps to -180\n"
-    "  --energy EVERY   print the lattice energy every EVERY ticks (EVERY >= 1) instead of the\n"
-    "                   final state\n"
-    "  --png FILE       also write the 780 x 580 canvas after the last tick to FILE, as a PNG\n"
-    "                   image of exactly what the window shows at that tick and those angles;\n"
-    "                   FILE ends in .png or has no suffix\n"
-    "  --video FILE     also write the canvas as an animation to FILE: frame i (from 0) is the\n"
-    "                   canvas after tick (i + 1) x K, shown for K x 10 ms, so that it plays in\n"
-    "                   real time. The suffix chooses the format: .webp is a lossless animated\n"
-    "                   WebP, each frame exactly what --png writes at that tick; .webm is VP9\n"
-    "                   video in WebM, made by the ffmpeg program\n"
-    "  --frame-every K  ticks a frame of --video, 1..1000000 (default 4: 25 frames a second);\n"
-    "                   N must be at least K\n"
-    "  --quiet          no progress line on standard error\n"
-    "  -h, --help       show this text\n"
-    "\n"
-    "The angles stay as given for the whole run unless --turn-every turns the view. Without\n"
-    "--energy the output is the header\n"
-    "  i,j,k,px,py,pz,vx,vy,vz,sx,sy\n"
-    "and one row per node in lattice order (i outermost, k innermost): its lattice indices, its\n"
-    "position p and velocity v, and the place s of its dot on the canvas after the last tick.\n"
-    "With --energy it is the header tick,energy and one row at tick 0, EVERY, 2 EVERY, ... up to N.\n"
-    "Numbers are printed with 17 significant digits, so that they read back exactly.\n"
-    "\n"
-    "When standard error is a terminal, a run longer than a second shows its progress there in\n"
-    "one line, cleared at the end. Ctrl-C (SIGINT) or SIGTERM stops a run after the tick under\n"
-    "way: the output so far is written whole (without --energy, the state at that tick; the\n"
-    "video up to its last whole frame, playable), a line on standard error says where it\n"
-    "stopped, and the exit status is 130 or 143.\n"
-    "\n"
-    "Bad arguments are reported in one line on standard error with exit status 2; nothing is run.\n"
-    "A video file name ending in neither .webp nor .webm, a missing encoder and an image or\n"
-    "video file that cannot be written give exit status 1 before the first tick; a failure to\n"
-    "write the output, the image or the video gives exit status 1 too. The image and the video\n"
-    "are written whole or not at all: under another name beside FILE (through a symlink, beside\n"
-    "the file it points to), put in its place once complete; a failure leaves an old FILE as it\n"
-    "was.\n";
+    "Rows: i,j,k,px,py,pz,vx,vy,vz,sx,sy a node, or tick,energy with --energy.\n"
+    "Ctrl-C stops the run after the tick under way; what it wrote is whole.\n"
+    "Exit status: 0 done, 1 not written in full, 2 bad arguments, 128 + N stopped\n"
+    "by signal N. More in man jellybox-sim.\n";
 
-bool allAsciiDigits(const QString& s)
+enum class Name { Ticks, Xang, Yang, TurnEvery, Energy, Png, Video, FrameEvery, Quiet, Help };
+
+struct Option {
+    Name name;
+    const char* spelling;  // without its dashes
+    bool takesValue;
+};
+
+constexpr Option options[] = {
+    {Name::Ticks, "ticks", true},     {Name::Xang, "xang", true},     {Name::Yang, "yang", true},
+    {Name::TurnEvery, "turn-every", true}, {Name::Energy, "energy", true}, {Name::Png, "png", true},
+    {Name::Video, "video", true},     {Name::FrameEvery, "frame-every", true},
+    {Name::Quiet, "quiet", false},    {Name::Help, "help", false},
+};
+
+const Option* optionNamed(const QByteArray& spelling)
+{
+    for (const Option& o : options)
+        if (spelling == o.spelling)
+            return &o;
+    return nullptr;
+}
+
+QString shown(const QByteArray& typed)
+{
+    return QString::fromLocal8Bit(typed);
+}
+
+// What would be taken for an option if it stood alone: "-5" is a number, "-x" or "--x" is not.
+bool looksLikeOption(const QByteArray& argument)
+{
+    return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9');
+}
+
+bool allAsciiDigits(const QByteArray& s)
 {
     if (s.isEmpty())
         return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
+    for (char c : s)
+        if (c < '0' || c > '9')
             return false;
     return true;
 }
 
-// Only plain decimal digits: no sign, spaces, or other scripts' digits that QString would accept.
-std::optional<std::uint64_t> count(const QString& name, const QString& value, QString& error)
+// Only plain decimal digits: no sign, spaces, or other scripts' digits.
+std::optional<std::uint64_t> count(const char* name, const QByteArray& value, QString& error)
 {
-    if (value.startsWith(u'-') && allAsciiDigits(value.mid(1))) {
-        error = QStringLiteral("--%1 must not be negative, got '%2'").arg(name, value);
+    if (value.startsWith('-') && allAsciiDigits(value.mid(1))) {
+        error = QStringLiteral("--%1 must not be negative, got '%2'").arg(name, shown(value));
         return std::nullopt;
     }
     if (!allAsciiDigits(value)) {
-        error = QStringLiteral("--%1 needs a whole number, got '%2'").arg(name, value);
+        error = QStringLiteral("--%1 needs a whole number, got '%2'").arg(name, shown(value));
         return std::nullopt;
     }
     bool ok = false;
     const qulonglong n = value.toULongLong(&ok, 10);
     if (!ok) {
-        error = QStringLiteral("--%1 is too large, got '%2'").arg(name, value);
+        error = QStringLiteral("--%1 is too large, got '%2'").arg(name, shown(value));
         return std::nullopt;
     }
     return n;
 }
 
 // A count of ticks between two things: zero would never come.
-std::optional<std::uint64_t> every(const QString& name, const QString& value, QString& error)
+std::optional<std::uint64_t> every(const char* name, const QByteArray& value, QString& error)
 {
     const auto n = count(name, value, error);
     if (n && *n == 0) {
@@ -99,28 +103,94 @@ std::optional<std::uint64_t> every(const QString& name, const QString& value, QS
     return n;
 }
 
-std::optional<int> angle(const QString& name, const QString& value, QString& error)
+std::optional<int> angle(const char* name, const QByteArray& value, QString& error)
 {
-    const bool signed_ = value.startsWith(u'-') || value.startsWith(u'+');
+    const bool signed_ = value.startsWith('-') || value.startsWith('+');
     if (!allAsciiDigits(signed_ ? value.mid(1) : value)) {
-        error = QStringLiteral("--%1 needs whole degrees, got '%2'").arg(name, value);
+        error = QStringLiteral("--%1 needs whole degrees, got '%2'").arg(name, shown(value));
         return std::nullopt;
     }
     bool ok = false;
     const int degrees = value.toInt(&ok, 10);
     if (!ok || degrees < -180 || degrees > 180) {
-        error = QStringLiteral("--%1 must be within -180..180, got '%2'").arg(name, value);
+        error = QStringLiteral("--%1 must be within -180..180, got '%2'").arg(name, shown(value));
         return std::nullopt;
     }
     return degrees;
+}
+
+// The text after the last dot of the file's own name, if any.
+QByteArray suffixOf(const QByteArray& path)
+{
+    const QByteArray file = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = file.lastIndexOf('.');
+    return dot < 0 ? QByteArray() : file.mid(dot + 1).toLower();
 }
 
 SimRequest failure(const QString& message)
 {
     SimRequest r;
     r.kind = SimRequest::Kind::Error;
-    r.text = oneLine(message);
+    r.text = oneLine(message + QStringLiteral(" (see --help)"));
     return r;
+}
+
+// Each option as given, at most once; nullopt where the arguments cannot be read.
+struct Given {
+    std::optional<QByteArray> values[std::size(options)];
+    bool isSet(Name n) const { return values[int(n)].has_value(); }
+    const QByteArray& value(Name n) const { return *values[int(n)]; }
+};
+
+std::optional<Given> read(const QList<QByteArray>& arguments, QString& error)
+{
+    Given given;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (!argument.startsWith('-') || argument == "-" || argument == "--") {
+            error = QStringLiteral("unexpected argument '%1'").arg(shown(argument));
+            return std::nullopt;
+        }
+        const bool shortHelp = argument == "-h";
+        if (!argument.startsWith("--") && !shortHelp) {
+            const Option* meant = optionNamed(argument.mid(1).split('=').first());
+            error = meant ? QStringLiteral("unknown option '%1': long options take two dashes, --%2")
+                                .arg(shown(argument), QString::fromLatin1(meant->spelling))
+                          : QStringLiteral("unknown option '%1'").arg(shown(argument));
+            return std::nullopt;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        const QByteArray spelling = shortHelp ? QByteArray("help") : argument.mid(2, equals < 0 ? -1 : equals - 2);
+        const Option* option = optionNamed(spelling);
+        if (option == nullptr) {
+            error = QStringLiteral("unknown option '%1'").arg(shown(argument.left(equals < 0 ? argument.size() : equals)));
+            return std::nullopt;
+        }
+        const QString name = QStringLiteral("--") + QString::fromLatin1(option->spelling);
+        if (given.isSet(option->name)) {
+            error = QStringLiteral("%1 given more than once").arg(option->name == Name::Help ? QStringLiteral("-h or --help") : name);
+            return std::nullopt;
+        }
+        QByteArray value;
+        if (!option->takesValue) {
+            if (equals >= 0) {
+                error = QStringLiteral("%1 takes no value").arg(name);
+                return std::nullopt;
+            }
+        } else if (equals >= 0) {
+            value = argument.mid(equals + 1);  // whatever it is: --png=--x.png names a file
+        } else if (i + 1 == arguments.size()) {
+            error = QStringLiteral("%1 needs a value").arg(name);
+            return std::nullopt;
+        } else if (looksLikeOption(arguments[i + 1])) {
+            error = QStringLiteral("%1 needs a value, not the option '%2'").arg(name, shown(arguments[i + 1]));
+            return std::nullopt;
+        } else {
+            value = arguments[++i];
+        }
+        given.values[int(option->name)] = value;
+    }
+    return given;
 }
 
 }  // namespace
@@ -133,108 +203,74 @@ QString oneLine(QString message)
     return message;
 }
 
-SimRequest parseSimArguments(const QStringList& arguments)
+SimRequest parseSimArguments(const QList<QByteArray>& arguments)
 {
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption ticks(QStringLiteral("ticks"), QString(), QStringLiteral("N"));
-    const QCommandLineOption xangOption(QStringLiteral("xang"), QString(), QStringLiteral("A"));
-    const QCommandLineOption yangOption(QStringLiteral("yang"), QString(), QStringLiteral("B"));
-    const QCommandLineOption energy(QStringLiteral("energy"), QString(), QStringLiteral("EVERY"));
-    const QCommandLineOption png(QStringLiteral("png"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption video(QStringLiteral("video"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption frameEvery(QStringLiteral("frame-every"), QString(), QStringLiteral("K"));
-    const QCommandLineOption turnEvery(QStringLiteral("turn-every"), QString(), QStringLiteral("T"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"), QString());
-
-    QCommandLineParser parser;
-    // Single dashes are short options only, so that "-ticks" is an unknown option, not "--ticks".
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOptions({help, ticks, xangOption, yangOption, energy, png, video, frameEvery, turnEvery, quiet});
-
-    if (!parser.parse(arguments))
-        return failure(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    for (const QCommandLineOption* o : {&ticks, &xangOption, &yangOption, &energy, &png, &video, &frameEvery, &turnEvery})
-        if (parser.values(*o).size() > 1)
-            return failure(QStringLiteral("--%1 given more than once").arg(o->names().first()));
-
-    if (parser.isSet(help)) {
+    QString error;
+    const std::optional<Given> given = read(arguments, error);
+    if (!given)
+        return failure(error);
+    if (given->isSet(Name::Help)) {
         SimRequest r;
         r.kind = SimRequest::Kind::Help;
         r.text = QString::fromLatin1(helpText);
         return r;
     }
+    if (!given->isSet(Name::Ticks))
+        return failure(QStringLiteral("--ticks N is required"));
 
-    if (!parser.isSet(ticks))
-        return failure(QStringLiteral("--ticks N is required (see --help)"));
-
-    QString error;
-    SimOptions options;
-    const auto n = count(QStringLiteral("ticks"), parser.value(ticks), error);
+    SimOptions o;
+    const auto n = count("ticks", given->value(Name::Ticks), error);
     if (!n)
         return failure(error);
-    options.ticks = *n;
-    if (parser.isSet(xangOption)) {
-        const auto a = angle(QStringLiteral("xang"), parser.value(xangOption), error);
-        if (!a)
-            return failure(error);
-        options.xang = *a;
-    }
-    if (parser.isSet(yangOption)) {
-        const auto a = angle(QStringLiteral("yang"), parser.value(yangOption), error);
-        if (!a)
-            return failure(error);
-        options.yang = *a;
-    }
-    if (parser.isSet(energy)) {
-        const auto n = every(QStringLiteral("energy"), parser.value(energy), error);
-        if (!n)
-            return failure(error);
-        options.energyEvery = *n;
-    }
-    if (parser.isSet(png)) {
-        options.png = parser.value(png);
-        if (options.png.isEmpty())
+    o.ticks = *n;
+    for (auto [name, spelling, angleOf] : {std::tuple{Name::Xang, "xang", &o.xang}, std::tuple{Name::Yang, "yang", &o.yang}})
+        if (given->isSet(name)) {
+            const auto a = angle(spelling, given->value(name), error);
+            if (!a)
+                return failure(error);
+            *angleOf = *a;
+        }
+    for (auto [name, spelling, everyOf] :
+         {std::tuple{Name::Energy, "energy", &o.energyEvery}, std::tuple{Name::TurnEvery, "turn-every", &o.turnEvery}})
+        if (given->isSet(name)) {
+            const auto e = every(spelling, given->value(name), error);
+            if (!e)
+                return failure(error);
+            *everyOf = *e;
+        }
+    if (given->isSet(Name::Png)) {
+        o.png = given->value(Name::Png);
+        if (o.png.isEmpty())
             return failure(QStringLiteral("--png needs a file name"));
         // A name that says another format would hold PNG bytes under a false name.
-        const QString suffix = QFileInfo(options.png).suffix();
-        if (!suffix.isEmpty() && suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
-            return failure(QStringLiteral("--png writes PNG: '%1' names another format; end it in .png")
-                               .arg(options.png));
+        const QByteArray suffix = suffixOf(o.png);
+        if (!suffix.isEmpty() && suffix != "png")
+            return failure(QStringLiteral("--png writes PNG: '%1' names another format; end it in .png").arg(shown(o.png)));
     }
-    if (parser.isSet(turnEvery)) {
-        const auto n = every(QStringLiteral("turn-every"), parser.value(turnEvery), error);
-        if (!n)
-            return failure(error);
-        options.turnEvery = *n;
-    }
-    if (parser.isSet(video)) {
-        options.video = parser.value(video);
-        if (options.video.isEmpty())
+    if (given->isSet(Name::Video)) {
+        o.video = given->value(Name::Video);
+        if (o.video.isEmpty())
             return failure(QStringLiteral("--video needs a file name"));
     }
-    if (parser.isSet(frameEvery)) {
-        if (!parser.isSet(video))
+    if (given->isSet(Name::FrameEvery)) {
+        if (!given->isSet(Name::Video))
             return failure(QStringLiteral("--frame-every needs --video"));
-        const auto k = count(QStringLiteral("frame-every"), parser.value(frameEvery), error);
+        const QByteArray& value = given->value(Name::FrameEvery);
+        const auto k = count("frame-every", value, error);
         if (!k)
             return failure(error);
         if (*k == 0 || *k > maxFrameEvery)
-            return failure(QStringLiteral("--frame-every must be within 1..%1, got '%2'")
-                               .arg(maxFrameEvery)
-                               .arg(parser.value(frameEvery)));
-        options.frameEvery = *k;
+            return failure(QStringLiteral("--frame-every must be within 1..%1, got '%2'").arg(maxFrameEvery).arg(shown(value)));
+        o.frameEvery = *k;
     }
-    if (!options.video.isEmpty() && options.ticks < options.frameEvery)
+    if (!o.video.isEmpty() && o.ticks < o.frameEvery)
         return failure(QStringLiteral("--video would hold no frame: --ticks %1 is less than --frame-every %2")
-                           .arg(options.ticks)
-                           .arg(options.frameEvery));
-    options.quiet = parser.isSet(quiet);
+                           .arg(o.ticks)
+                           .arg(o.frameEvery));
+    o.quiet = given->isSet(Name::Quiet);
 
     SimRequest r;
     r.kind = SimRequest::Kind::Run;
-    r.options = options;
+    r.options = o;
     return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 
@@ -11,8 +12,8 @@ struct SimOptions {
     int xang = 0;  // at the start; held for the whole run unless turnEvery says otherwise
     int yang = 0;
     std::uint64_t energyEvery = 0;  // 0: print the final state; otherwise the energy every so many ticks
-    QString png;                    // where to write the canvas after the last tick, if anywhere
-    QString video;                  // where to write the canvas as an animation, if anywhere
+    QByteArray png;                 // where to write the canvas after the last tick, if anywhere
+    QByteArray video;               // where to write the canvas as an animation, if anywhere
     std::uint64_t frameEvery = 4;   // ticks a frame of the animation: K x 10 ms on screen
     std::uint64_t turnEvery = 0;    // 0: the view holds still; T: xang + 1 before every T-th tick
     bool quiet = false;             // no progress line, even on a terminal
@@ -32,6 +33,6 @@ struct SimRequest {
 // must not make a second line.
 QString oneLine(QString message);
 
-// arguments as main() got them, the program name first. Nothing is run and nothing printed here,
-// so that every bad input can be turned away before any output.
-SimRequest parseSimArguments(const QStringList& arguments);
+// arguments as main() got them, bytes, the program name first. Nothing is run and nothing printed
+// here, so that every bad input can be turned away before any output.
+SimRequest parseSimArguments(const QList<QByteArray>& arguments);

@@ -3,12 +3,13 @@
 #include "webm_video.h"
 #include "webp_video.h"
 
-OpenedVideo openVideo(const QString& path, QSize size, int frameMilliseconds)
+OpenedVideo openVideo(const QByteArray& path, QSize size, int frameMilliseconds)
 {
-    if (path.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive))
+    const QByteArray suffix = path.mid(path.lastIndexOf('.')).toLower();
+    if (suffix == ".webp")
         return openWebPVideo(path, size, frameMilliseconds);
-    if (path.endsWith(QLatin1String(".webm"), Qt::CaseInsensitive))
+    if (suffix == ".webm")
         return openWebMVideo(path, size, frameMilliseconds);
     return {nullptr, QStringLiteral("cannot tell the video format of '%1': its name must end in .webp or .webm")
-                         .arg(path)};
+                         .arg(shownName(path))};
 }

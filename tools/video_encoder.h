@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -14,12 +15,13 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // The next frame, of the size the encoder was opened for.
+    // The next frame, of the size the encoder was opened for, as the canvas draws it (RGB32).
     virtual bool add(const QImage& frame) = 0;
     // Ends the animation after the frames added so far, at least one, and leaves a whole file.
     virtual bool finish() = 0;
     // Never finished: no file is left behind, as none could be played.
     virtual void abandon() = 0;
+    virtual bool writesStandardOutput() const = 0;
 
     const QString& error() const { return why; }
 
@@ -44,4 +46,10 @@ struct OpenedVideo {
 // The encoder that the file name's suffix asks for, its file already open for writing, so that
 // an unknown format, a missing encoder or a file that cannot be written is known before the
 // first frame is made.
-OpenedVideo openVideo(const QString& path, QSize size, int frameMilliseconds);
+OpenedVideo openVideo(const QByteArray& path, QSize size, int frameMilliseconds);
+
+// A file name as messages show it.
+inline QString shownName(const QByteArray& path)
+{
+    return QString::fromLocal8Bit(path);
+}

@@ -5,59 +5,52 @@
 #include <QByteArray>
 
 #include <webp/encode.h>
-#include <webp/mux.h>
 
 #include <cstring>
 
 namespace {
 
-// Every frame encoded whole by libwebp and put in the animation by its muxer. Its animation
-// encoder, which stores changes between frames, was no smaller here (docs/design.md) and merges a frame
-// that repeats the one before into one longer frame.
+// Little-endian, as the WebP container stores its numbers.
+void append(QByteArray& bytes, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>(value >> (8 * i) & 0xff);
+}
+
+void appendChunk(QByteArray& bytes, const char* tag, const QByteArray& payload)
+{
+    bytes.append(tag, 4);
+    append(bytes, static_cast<std::uint32_t>(payload.size()), 4);
+    bytes += payload;
+}
+
+// Every frame encoded whole by libwebp, and the animation put together here. libwebp's muxer
+// makes a still picture of an animation of one frame, so that its time is lost; its animation
+// encoder, which stores changes between frames, was no smaller here (docs/design.md) and merges
+// a frame that repeats the one before into one longer frame. The container is a few fixed
+// chunks and one chunk a frame, the bytes the muxer wrote for two frames or more.
 class WebPVideo final : public VideoEncoder {
 public:
-    WebPVideo(const QString& path, std::unique_ptr<WholeFile> file, WebPMux* mux, int frameMilliseconds)
-        : path(path), file(std::move(file)), mux(mux), frameMilliseconds(frameMilliseconds)
+    WebPVideo(const QByteArray& path, std::unique_ptr<WholeFile> file, QSize size, int frameMilliseconds)
+        : path(path), file(std::move(file)), size(size), frameMilliseconds(frameMilliseconds)
     {
     }
-    ~WebPVideo() override { WebPMuxDelete(mux); }
 
     bool add(const QImage& frame) override
     {
         if (!error().isEmpty())
             return false;
-        // Bytes in the order R, G, B, X whatever the machine's byte order.
-        const QImage rgbx = frame.convertToFormat(QImage::Format_RGBX8888);
-        WebPConfig config;
-        WebPPicture picture;
-        if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
-            return fail(QStringLiteral("libwebp is not the version it was built with"));
-        config.lossless = 1;
-        picture.use_argb = 1;  // lossless works on ARGB; no conversion to YUV
-        picture.width = rgbx.width();
-        picture.height = rgbx.height();
-        WebPMemoryWriter encoded;
-        WebPMemoryWriterInit(&encoded);
-        picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &encoded;
-        bool added = WebPPictureImportRGBX(&picture, rgbx.constBits(), static_cast<int>(rgbx.bytesPerLine())) &&
-                     WebPEncode(&config, &picture);
-        const int encodeError = picture.error_code;
-        WebPPictureFree(&picture);
-        if (added) {
-            WebPMuxFrameInfo info;
-            std::memset(&info, 0, sizeof info);
-            info.bitstream.bytes = encoded.mem;
-            info.bitstream.size = encoded.size;
-            info.duration = frameMilliseconds;
-            info.id = WEBP_CHUNK_ANMF;
-            info.dispose_method = WEBP_MUX_DISPOSE_NONE;
-            info.blend_method = WEBP_MUX_NO_BLEND;  // whole and opaque: nothing shows through
-            added = WebPMuxPushFrame(mux, &info, 1) == WEBP_MUX_OK;  // 1: the muxer keeps a copy
-        }
-        WebPMemoryWriterClear(&encoded);
-        if (!added)
-            return fail(QStringLiteral("libwebp cannot add a frame to %1 (error %2)").arg(path).arg(encodeError));
+        const QByteArray encoded = encode(frame);
+        if (encoded.isEmpty())
+            return false;
+        QByteArray header;
+        append(header, 0, 3);  // at the top left, whole and opaque: nothing shows through
+        append(header, 0, 3);
+        append(header, static_cast<std::uint32_t>(size.width() - 1), 3);
+        append(header, static_cast<std::uint32_t>(size.height() - 1), 3);
+        append(header, static_cast<std::uint32_t>(frameMilliseconds), 3);
+        append(header, 0x02, 1);  // drawn over what was there, not blended; left in place
+        appendChunk(frames, "ANMF", header + encoded);
         return true;
     }
 
@@ -65,45 +58,79 @@ public:
     {
         if (!error().isEmpty())
             return false;
-        WebPData data;
-        WebPDataInit(&data);
-        if (WebPMuxAssemble(mux, &data) != WEBP_MUX_OK)
-            return fail(QStringLiteral("libwebp cannot put the animation %1 together").arg(path));
-        const bool written =
-            file->write(QByteArray::fromRawData(reinterpret_cast<const char*>(data.bytes),
-                                                static_cast<qsizetype>(data.size))) &&
-            file->commit();
-        WebPDataClear(&data);
-        return written || fail(QStringLiteral("cannot write the video %1: %2").arg(path, file->error()));
+        QByteArray extended;
+        append(extended, 0x02, 4);  // an animation
+        append(extended, static_cast<std::uint32_t>(size.width() - 1), 3);
+        append(extended, static_cast<std::uint32_t>(size.height() - 1), 3);
+        QByteArray animation;
+        append(animation, 0xffffffff, 4);  // white behind it, as the canvas is
+        append(animation, 0, 2);           // over and over, as the cube wobbles on
+        QByteArray body("WEBP");
+        appendChunk(body, "VP8X", extended);
+        appendChunk(body, "ANIM", animation);
+        body += frames;
+        QByteArray riff;
+        appendChunk(riff, "RIFF", body);
+        if (!file->write(riff) || !file->commit())
+            return fail(QStringLiteral("cannot write the video %1: %2").arg(shownName(path), file->error()));
+        return true;
     }
+
+    bool writesStandardOutput() const override { return file->isStandardOutput(); }
 
     void abandon() override { file->discard(); }
 
 private:
-    QString path;
+    // The frame's VP8L chunk, lossless; empty after a failure.
+    QByteArray encode(const QImage& frame)
+    {
+        WebPConfig config;
+        WebPPicture picture;
+        if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) {
+            fail(QStringLiteral("libwebp is not the version it was built with"));
+            return {};
+        }
+        config.lossless = 1;
+        picture.use_argb = 1;  // lossless works on ARGB; no conversion to YUV
+        picture.width = frame.width();
+        picture.height = frame.height();
+        WebPMemoryWriter written;
+        WebPMemoryWriterInit(&written);
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &written;
+        bool encoded = WebPPictureAlloc(&picture);
+        // RGB32 and libwebp's ARGB are both 0xAARRGGBB words, whatever the machine's byte order.
+        for (int y = 0; encoded && y < frame.height(); ++y)
+            std::memcpy(picture.argb + std::ptrdiff_t(y) * picture.argb_stride, frame.constScanLine(y),
+                        std::size_t(frame.width()) * 4);
+        encoded = encoded && WebPEncode(&config, &picture);
+        const int error = picture.error_code;
+        WebPPictureFree(&picture);
+        // A still picture: RIFF, its size and WEBP, then the one chunk.
+        QByteArray chunk;
+        if (encoded && written.size > 12)
+            chunk = QByteArray(reinterpret_cast<const char*>(written.mem) + 12, qsizetype(written.size - 12));
+        WebPMemoryWriterClear(&written);
+        const bool memory = error == VP8_ENC_ERROR_OUT_OF_MEMORY || error == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY;
+        if (chunk.isEmpty())
+            fail(QStringLiteral("libwebp cannot encode a frame of %1: %2")
+                     .arg(shownName(path), memory ? QStringLiteral("out of memory") : QStringLiteral("error %1").arg(error)));
+        return chunk;
+    }
+
+    QByteArray path;
     std::unique_ptr<WholeFile> file;  // open from the start, written when the animation is finished
-    WebPMux* mux;
+    QSize size;
     int frameMilliseconds;
+    QByteArray frames;  // their chunks, as they will be in the file
 };
 
 }  // namespace
 
-OpenedVideo openWebPVideo(const QString& path, QSize size, int frameMilliseconds)
+OpenedVideo openWebPVideo(const QByteArray& path, QSize size, int frameMilliseconds)
 {
-    WebPMux* mux = WebPMuxNew();
-    // Over and over, as the cube wobbles on; the background is white as the canvas's.
-    const WebPMuxAnimParams animation{0xffffffff, 0};
-    if (mux == nullptr || WebPMuxSetAnimationParams(mux, &animation) != WEBP_MUX_OK ||
-        WebPMuxSetCanvasSize(mux, size.width(), size.height()) != WEBP_MUX_OK) {
-        WebPMuxDelete(mux);
-        return {nullptr, QStringLiteral("libwebp cannot start an animation of %1 x %2")
-                             .arg(size.width())
-                             .arg(size.height())};
-    }
     auto file = std::make_unique<WholeFile>(path);
-    if (!file->open()) {
-        WebPMuxDelete(mux);
-        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(path, file->error())};
-    }
-    return {std::make_unique<WebPVideo>(path, std::move(file), mux, frameMilliseconds), QString()};
+    if (!file->open())
+        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(shownName(path), file->error())};
+    return {std::make_unique<WebPVideo>(path, std::move(file), size, frameMilliseconds), QString()};
 }

@@ -1,31 +1,87 @@
 #include "whole_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
+#include "stop_signals.h"
 
+#include <QRandomGenerator>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// Where a write through the target's symlinks lands, as QSaveFile finds it.
-QString throughSymlinks(const QString& path)
+QByteArray folderOf(const QByteArray& path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
+
+// Where writing through the target's symlinks lands, as the system follows them.
+bool throughSymlinks(QByteArray& path)
+{
+    for (int depth = 0; depth <= 40; ++depth) {
+        struct stat link;
+        if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return true;
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.constData(), to.data(), to.size());
+        if (length < 0)
+            return false;
+        to.truncate(length);
+        path = to.startsWith('/') ? to : folderOf(path) + '/' + to;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// A name of the program's own, short whatever the target's, so that it never is what fails.
+QByteArray temporaryIn(const QByteArray& folder)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = folder + "/.jellybox-sim-";
+    for (int i = 0; i < 8; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return name;
+}
+
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Signals that would end the program between the two steps of a replacement, held until it is done.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            sigaddset(&stops, signal);
+        sigprocmask(SIG_BLOCK, &stops, &before);
+    }
+    ~HeldSignals() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t before;
+};
 
 }  // namespace
 
-WholeFile::WholeFile(const QString& target, Writer writer) : target(target), writer(writer) {}
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+WholeFile::WholeFile(QByteArray target) : target(std::move(target)) {}
 
 WholeFile::~WholeFile()
 {
@@ -34,108 +90,180 @@ WholeFile::~WholeFile()
 
 bool WholeFile::fail(const QString& reason)
 {
+    discard();
     why = reason;
     return false;
 }
 
+bool WholeFile::failWith(int number)
+{
+    return fail(systemError(number));
+}
+
 bool WholeFile::open()
 {
-    finalPath = throughSymlinks(target);
-    const QFileInfo info(finalPath);
-    if (info.isDir())
-        return fail(systemError(EISDIR));
-    // Said as the system says it, where Qt would name the file again.
-    if (info.exists() && ::access(QFile::encodeName(finalPath).constData(), W_OK) != 0)
-        return fail(systemError(errno));
-    straight = info.exists() && !info.isFile();
-    if (straight) {
-        if (writer == Writer::Program)
-            return true;
-        straightFile = std::make_unique<QFile>(finalPath);
-        // Unbuffered: a device that takes nothing says so at the write, not at a close unheard.
-        return straightFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered) || fail(straightFile->errorString());
+    struct stat seen;
+    if (::stat(target.constData(), &seen) == 0) {
+        struct stat out;
+        standardOutput = ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == seen.st_dev && out.st_ino == seen.st_ino;
+        if (S_ISDIR(seen.st_mode))
+            return failWith(EISDIR);
+        if (!S_ISREG(seen.st_mode) || standardOutput)
+            return openStraight();
+    } else if (errno != ENOENT) {
+        return failWith(errno);  // a symlink loop among them, which cp refuses too
     }
-    if (writer == Writer::ThisProgram) {
-        save = std::make_unique<QSaveFile>(finalPath);
-        return save->open(QIODevice::WriteOnly) || fail(save->errorString());
-    }
-    // A name another program can open: hidden beside the target, removed unless committed.
-    named = std::make_unique<QTemporaryFile>(info.dir().filePath(QLatin1Char('.') + info.fileName() +
-                                                                  QLatin1String(".XXXXXX")));
-    if (!named->open())
-        return fail(named->errorString());
-    named->close();
-    return true;
-}
+    finalPath = target;
+    if (finalPath.endsWith('/'))
+        return failWith(EISDIR);
+    if (!throughSymlinks(finalPath))
+        return failWith(errno);
+    folder = folderOf(finalPath);
 
-bool WholeFile::write(const QByteArray& bytes)
-{
-    QFileDevice* file = save ? static_cast<QFileDevice*>(save.get()) : straightFile.get();
-    // A full disk shows first as a short write with no reason given; the next write says why.
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 wrote = file->write(bytes.constData() + done, bytes.size() - done);
-        if (wrote <= 0) {
-            const QString reason = file->errorString();
-            discard();
-            return fail(reason);
-        }
-        done += wrote;
-    }
-    return true;
-}
-
-QString WholeFile::writePath() const
-{
-    return straight || !named ? finalPath : named->fileName();
-}
-
-bool WholeFile::commit()
-{
-    if (!why.isEmpty())
-        return false;  // thrown away when it failed
-    if (save) {
-        // Qt 6.4's commit() puts a file whose last bytes found no room in the target's place,
-        // and forgets why: flushed first.
-        if (!save->flush()) {
-            const QString reason = save->errorString();
-            discard();
-            return fail(reason);
-        }
-        const bool committed = save->commit();
-        const QString reason = save->errorString();
-        save.reset();
-        return committed || fail(reason);
-    }
-    if (straightFile) {
-        const bool written = straightFile->error() == QFileDevice::NoError;
-        const QString reason = straightFile->errorString();
-        straightFile.reset();
-        return written || fail(reason);
-    }
-    if (!named)
-        return true;  // written straight by the other program
-    // The old file's permissions, or a new file's as the umask makes them, not the temporary's.
     struct stat old;
-    mode_t mode;
-    if (::stat(QFile::encodeName(finalPath).constData(), &old) == 0) {
+    existed = ::stat(finalPath.constData(), &old) == 0;
+    if (existed) {
+        // Known now, not after the run, when the replacement would fail or lose what the old
+        // file was: a file the user may not write, another name of it, its owner.
+        if (::faccessat(AT_FDCWD, finalPath.constData(), W_OK, AT_EACCESS) != 0)
+            return failWith(errno);
+        if (old.st_nlink > 1)
+            return fail(QStringLiteral("it has %1 names (hard links), which a new file would part; remove it first")
+                            .arg(old.st_nlink));
+        struct stat in;
+        if (::stat(folder.constData(), &in) == 0 && (in.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
+            old.st_uid != ::geteuid() && in.st_uid != ::geteuid())
+            return fail(systemError(EPERM) + QStringLiteral(": another user's file in a sticky folder"));
+        owner = old.st_uid;
+        group = old.st_gid;
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    const QByteArray from = QFile::encodeName(named->fileName());
-    if (::chmod(from.constData(), mode) != 0 ||
-        std::rename(from.constData(), QFile::encodeName(finalPath).constData()) != 0)
-        return fail(systemError(errno));
-    named->setAutoRemove(false);
-    named.reset();
+    return openTemporary();
+}
+
+bool WholeFile::openStraight()
+{
+    straight = true;
+    fd = standardOutput ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)
+                        : ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return fd >= 0 || failWith(errno);
+}
+
+bool WholeFile::openTemporary()
+{
+    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Put in place through its name in /proc; without one, or without files of no name, it
+    // takes a temporary name.
+    if (fd >= 0 && ::access(descriptorPath(fd).constData(), F_OK) == 0)
+        return true;
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return failWith(errno);
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        temporaryName = temporaryIn(folder);
+        fd = ::open(temporaryName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            removeAtEnd(temporaryName.constData());
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    temporaryName.clear();
+    return failWith(error);
+}
+
+bool WholeFile::write(const QByteArray& bytes)
+{
+    // A full disk shows first as a short write; the next write says why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;  // a stop signal: the file is still finished whole
+        if (wrote <= 0)
+            return failWith(errno);
+        done += wrote;
+    }
     return true;
+}
+
+QByteArray WholeFile::nameForOthers() const
+{
+    return straight ? QByteArray() : !temporaryName.isEmpty() ? temporaryName : descriptorPath(fd);
+}
+
+bool WholeFile::commit()
+{
+    if (fd < 0)
+        return false;
+    if (straight) {
+        const bool closed = ::close(fd) == 0 || errno == EINTR;
+        fd = -1;
+        return closed || failWith(errno);
+    }
+    // A disk that took the bytes only in its cache may still refuse them (NFS, a quota).
+    if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0)
+        return failWith(errno);
+    // Root keeps another user's file theirs; a user keeps at least its group where a member.
+    if (existed && ::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0 &&
+        ::geteuid() == 0)
+        return failWith(errno);
+    HeldSignals held;
+    if (!temporaryName.isEmpty()) {
+        if (::rename(temporaryName.constData(), finalPath.constData()) != 0)
+            return failWith(errno);
+        forgetAtEnd(temporaryName.constData());
+        temporaryName.clear();
+    } else if (!linkInPlace()) {
+        return failWith(errno);
+    }
+    ::close(fd);
+    fd = -1;
+    return true;
+}
+
+// The file of no name given the target's, or a temporary one that then replaces the target.
+bool WholeFile::linkInPlace()
+{
+    const QByteArray self = descriptorPath(fd);
+    if (!existed) {
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, finalPath.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = temporaryIn(folder);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(name.constData(), finalPath.constData()) == 0)
+            return true;
+        const int error = errno;
+        ::unlink(name.constData());
+        errno = error;
+        return false;
+    }
+    return false;
 }
 
 void WholeFile::discard()
 {
-    save.reset();  // a QSaveFile not committed leaves nothing behind
-    straightFile.reset();
-    named.reset();  // nor does the temporary file
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    if (!temporaryName.isEmpty()) {
+        ::unlink(temporaryName.constData());
+        forgetAtEnd(temporaryName.constData());
+        temporaryName.clear();
+    }
 }

@@ -3,34 +3,33 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstring>
-#include <memory>
+#include <sys/types.h>
 
-class QFile;
-class QSaveFile;
-class QTemporaryFile;
-
-// A file that is whole or not there: written under another name beside the target (through a
-// symlink, beside what it points to) and put in the target's place only once complete, so that
-// a full disk, a failing encoder or a stop leaves the old file as it was and nothing else.
-// A target that exists and is no regular file (/dev/null, a terminal, a pipe) is written
-// straight, as cp writes to one.
+// A file that is whole or not there. A regular file, or a new one, is written as a file of no
+// name in the target's folder (O_TMPFILE; where the file system has none, under a short hidden
+// name) and put in the target's place only once complete, with the old file's owner and
+// permissions: a full disk, a failing encoder, a stop or a kill leaves the old file as it was and
+// nothing else. Symlinks are followed, as cp follows them. A target that is no regular file
+// (/dev/null, a terminal, a pipe) or is standard output is written straight, as cp writes to one.
+// Names are bytes as the system takes them: any but NUL, up to its limits.
 class WholeFile {
 public:
-    // ThisProgram writes the bytes through write(); another Program opens writePath() by name.
-    enum class Writer { ThisProgram, Program };
-
-    explicit WholeFile(const QString& target, Writer writer = Writer::ThisProgram);
+    explicit WholeFile(QByteArray target);
     ~WholeFile();  // an uncommitted file is thrown away
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
-    // Known before any work is done: a missing or read-only folder, a folder as the target.
+    // Known before any work is done: a missing or read-only folder, a folder or a symlink loop as
+    // the target, a file that cannot be replaced whole.
     bool open();
-    // For Writer::ThisProgram: all of bytes, or false.
+    // All of bytes, or false.
     bool write(const QByteArray& bytes);
-    // For Writer::Program: the name to write to.
-    QString writePath() const;
+    // What is being written, for another program to write through.
+    int descriptor() const { return fd; }
+    // The name under which another program, given descriptor() at the same number, opens the
+    // file to write and seek in it; empty for a stream, to be written through descriptor().
+    QByteArray nameForOthers() const;
+    bool isStandardOutput() const { return standardOutput; }
     // Puts what was written in the target's place; false leaves the target as it was.
     bool commit();
     void discard();
@@ -40,19 +39,24 @@ public:
 
 private:
     bool fail(const QString& reason);
+    bool failWith(int number);
+    bool openStraight();
+    bool openTemporary();
+    bool linkInPlace();
 
-    QString target;
-    Writer writer;
-    QString finalPath;                      // the target, symlinks followed
-    bool straight = false;                  // no regular file: written in place
-    std::unique_ptr<QSaveFile> save;        // what this program writes to a regular file
-    std::unique_ptr<QFile> straightFile;    // what it writes straight
-    std::unique_ptr<QTemporaryFile> named;  // the other program's temporary file
+    QByteArray target;
+    QByteArray finalPath;  // the target, symlinks followed
+    QByteArray folder;
+    int fd = -1;
+    bool straight = false;       // written in place: no regular file
+    bool standardOutput = false;
+    bool existed = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    QByteArray temporaryName;  // only where the file system has no files of no name
     QString why;
 };
 
 // What the system says of an errno, for messages about files and the programs that write them.
-inline QString systemError(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
-}
+QString systemError(int number);
