@@ -2,17 +2,12 @@
 
 #include "canvas.h"
 #include "canvas_view.h"
+#include "qt_workarounds.h"
 #include "wide_registers.h"
 
 #include <QGuiApplication>
 
 namespace {
-
-// Qt 6.4's Wayland windows lose an update request: a frame callback that comes while Qt counts
-// the window unexposed (its frames 100 ms late) exposes it without delivering the request it
-// owed, and while one is owed, asking again does nothing. A commit brings the next callback, and
-// with it the request: shown again, the window commits even when no dot moved.
-constexpr bool exposureLosesTheFrame = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
 
 // A frame asked for and not taken within this time: nobody sees the window. A compositor takes
 // one every 16 ms or so; a few hundred milliseconds is none at all.
@@ -109,8 +104,8 @@ void TickPacer::resume()
     if (framesSetThePace) {
         tickTimer->stop();
         pace = Pace::Frames;
-        if (exposureLosesTheFrame)
-            view->commitUnchanged();
+        if (qtLosesTheFrameAtExposure)
+            view->commitUnchanged();  // even when no dot moved
         askFrame();
     } else {
         pace = Pace::Timer;
