@@ -88,10 +88,10 @@ class On(unittest.TestCase):
             err = open(os.path.join(cls.tmp, "stderr"), errors="replace").read()
         except (OSError, AttributeError):
             return ""
-        report = err[err.index("==ERROR") - 10:] if re.search(r"^==\d+==ERROR", err, re.M) else None
+        report = re.search(r"^==\d+==ERROR", err, re.M)
         if report:
             # A sanitizer's report, whole: a suppression needs all of a stack.
-            text = "--- the sanitizer's report:\n" + "\n".join(report.splitlines()[:400])
+            text = "--- the sanitizer's report:\n" + "\n".join(err[report.start():].splitlines()[:400])
         else:
             # Its own lines, not the protocol's or Qt's frame by frame
             own = [line for line in err.splitlines() if not re.search(r"^\[|Update|Buffer|committing", line)]
@@ -480,6 +480,9 @@ def main(argv):
     if len(argv) != 5 or argv[1] not in TESTS:
         sys.exit(__doc__)
     case = Result.case = TESTS[argv[1]]
+    # Stopped from outside (a test runner's time limit), the test fails and its desktop ends.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda number, frame: sys.exit(f"stopped by signal {number}"))
     On.desktop_class = DESKTOPS[argv[1]]
     On.program, On.sim, On.entry = argv[2:]
     # All on standard output: the package's test of the installed program allows nothing on
