@@ -85,7 +85,8 @@ class On(unittest.TestCase):
     def said(cls):
         """What the program and the desktop said last, for a failure."""
         try:
-            err = open(os.path.join(cls.tmp, "stderr"), errors="replace").read()
+            with open(os.path.join(cls.tmp, "stderr"), errors="replace") as f:
+                err = f.read()
         except (OSError, AttributeError):
             return ""
         report = re.search(r"^==\d+==ERROR", err, re.M)
