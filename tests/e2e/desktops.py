@@ -104,7 +104,10 @@ class Desktop:
     def owns_name(self, name, process, log_name):
         """Waits until name is owned on the session bus."""
         wait = self.spawn(log_name + "-name", ["gdbus", "wait", "--session", "--timeout", str(STARTING), name])
-        self.started(log_name, process, lambda: wait.poll() is not None)
+        try:
+            self.started(log_name, process, lambda: wait.poll() is not None)
+        except unittest.SkipTest as e:
+            skip(f"{e} (it never owned {name} on its bus)")
         if wait.returncode != 0:
             skip(f"{log_name} never owns {name} on its bus: {tail(self.log(log_name))}")
 
@@ -131,10 +134,6 @@ class Desktop:
 
     def stop(self):
         self.processes.stop_all()
-
-    def canvas_shot(self):
-        """The screen now, and where the canvas's top-left lies on it."""
-        return self.shot(), self.canvas_at()
 
 
 class Openbox(Desktop):
@@ -331,7 +330,10 @@ class GnomeShell(Desktop):
         self.owns_name("org.gnome.Shell", shell, "gnome-shell")
         with open(os.path.join(HERE, "gnome_shell.js")) as f:
             script = f.read()
-        self.started("gnome-shell", shell, lambda: self.ready(script))
+        try:
+            self.started("gnome-shell", shell, lambda: self.ready(script))
+        except unittest.SkipTest as e:
+            skip(f"{e}; its Eval: {tail(self.log('eval'), 2)}")
         self.version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout.strip()
         self.shots = os.path.join(self.desk, "shots")
         os.mkdir(self.shots, 0o700)
