@@ -29,7 +29,5 @@ HeadlessLattice::~HeadlessLattice()
 
 void HeadlessLattice::tick(bool drawn)
 {
-    if (drawn)
-        steps.display();
-    steps.move();
+    steps.step(1, drawn);
 }

@@ -24,16 +24,27 @@ LatticeSteps::LatticeSteps(const JBNodeTable& nodes)
     forces.resize(inOrder.size());
 }
 
+void LatticeSteps::step(std::int64_t ticks, bool drawLast)
+{
+    // Here, and not in the loops: every tick, drawn or not, from the window's timer, its frames,
+    // its rest or jellybox-sim, starts here, after whatever Qt drew last.
+    releaseWideRegisters();
+    for (std::int64_t t = drawLast ? 1 : 0; t < ticks; ++t)
+        move();
+    if (drawLast && ticks > 0) {
+        display();
+        move();
+    }
+}
+
 void LatticeSteps::display() const
 {
-    releaseWideRegisters();
     for (JBNode* node : inOrder)
         node->display();
 }
 
 void LatticeSteps::move()
 {
-    releaseWideRegisters();
     for (JBNode* node : inOrder)
         node->advance();
     std::fill(forces.begin(), forces.end(), null);

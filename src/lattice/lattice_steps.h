@@ -3,6 +3,7 @@
 #include "lattice.h"
 #include "vector.h"
 
+#include <cstdint>
 #include <vector>
 
 // The lattice stepped a pass at a time rather than node by node: every dot, then every
@@ -14,9 +15,12 @@ class LatticeSteps {
 public:
     explicit LatticeSteps(const JBNodeTable& nodes);
 
-    // Every dot where its node is now, for the current view angles.
+    // This many ticks, the last drawn if asked: an undrawn tick leaves every dot where it was.
+    void step(std::int64_t ticks, bool drawLast);
+
+    // The parts of a tick: every dot where its node is now, for the current view angles; every
+    // node's motion.
     void display() const;
-    // One tick's motion of every node.
     void move();
 
 private:

@@ -3,7 +3,6 @@
 #include "canvas.h"
 #include "canvas_view.h"
 #include "qt_workarounds.h"
-#include "wide_registers.h"
 
 #include <QGuiApplication>
 
@@ -42,14 +41,11 @@ TickPacer::TickPacer(QTimer* tickTimer, const JBNodeTable& nodes, CanvasView* vi
 
 void TickPacer::timerTick()
 {
-    // Before the nodes' arithmetic, which must not pay for the last tick's drawing.
-    releaseWideRegisters();
     // A timeout sent by hand, with the timer stopped, is one tick.
-    if (!tickTimer->isActive())
-        return;
-    // The timeout's own slots take the last tick owed, drawn; the ones before it are taken here.
-    for (std::int64_t t = clock.take(1, catchUpLimit); t > 1; --t)
-        steps().move();
+    const std::int64_t owed = tickTimer->isActive() ? clock.take(1, catchUpLimit) : 1;
+    // The timeout's own slots take the last tick owed, drawn; the ones before it are taken here,
+    // undrawn. Even none readies the processor for the nodes' arithmetic.
+    steps().step(owed - 1, false);
 }
 
 void TickPacer::frameTaken()
@@ -123,13 +119,9 @@ std::int64_t TickPacer::take(std::int64_t least, bool drawLast)
 {
     // In lattice order as the timer steps them, with the same bits: one trajectory, drawn or not.
     const std::int64_t ticks = clock.take(least, catchUpLimit);
-    for (std::int64_t t = drawLast ? 1 : 0; t < ticks; ++t)
-        steps().move();
-    if (drawLast && ticks > 0) {
-        steps().display();
-        steps().move();
+    steps().step(ticks, drawLast);
+    if (drawLast && ticks > 0)
         view->canvas()->update();
-    }
     return ticks;
 }
 
