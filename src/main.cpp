@@ -78,8 +78,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(programIcon());
     std::cout << "main1" << std::endl;
     QTranslator translator;
-    loadCatalogue(translator, QLocale::system().name());
-    app.installTranslator(&translator);
+    installCatalogue(app, translator, QLocale::system().name());
     std::cout << "main2" << std::endl;
     QJellyBox box;
     std::cout << "main3" << std::endl;

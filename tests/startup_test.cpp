@@ -1,7 +1,9 @@
 #include "catalogue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,15 +11,17 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QByteArray trace = "main-1\nmain0\nmain1\nmain2\nmain3\n";
 
-// Starts the program, reads what it printed up to the fifth line, then ends it. With an
-// installLog, the program runs with the translator probe, which writes there the language of
-// each translator the program installs.
+// Starts the program, reads what it printed up to the fifth line, hands it to whileRunning if
+// given, then ends it.
 QByteArray traceOf(const QStringList& arguments, const QString& directory = QDir::currentPath(),
-                   const QString& lang = QString(), const QString& installLog = QString())
+                   const QString& lang = QString(), const std::function<void(qint64 pid)>& whileRunning = {})
 {
     QProcess program;
     program.setWorkingDirectory(directory);
@@ -25,14 +29,6 @@ QByteArray traceOf(const QStringList& arguments, const QString& directory = QDir
     if (!lang.isEmpty()) {
         env.insert("LANG", lang);
         env.insert("LC_ALL", lang);
-    }
-    if (!installLog.isEmpty()) {
-        env.insert("JB_INSTALLED_TRANSLATORS", installLog);
-        const QString preload = env.value("LD_PRELOAD");
-        env.insert("LD_PRELOAD", JB_TRANSLATOR_PROBE + (preload.isEmpty() ? "" : ":" + preload));
-        // In a sanitized build ASan wants its runtime first; the probe only wraps one call.
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
     }
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::SeparateChannels);
@@ -48,6 +44,8 @@ QByteArray traceOf(const QStringList& arguments, const QString& directory = QDir
     // A moment more, so that a sixth line would show; then end it as a user would not.
     program.waitForReadyRead(300);
     out += program.readAllStandardOutput();
+    if (whileRunning && program.state() == QProcess::Running)
+        whileRunning(program.processId());
     program.kill();
     program.waitForFinished();
     return out;
@@ -115,49 +113,30 @@ private slots:
         QCOMPARE(traceOf({"-platform", "offscreen"}, empty.path(), "de_DE.UTF-8"), trace);
     }
 
-    void installsTheCatalogueOfItsLocaleFromItsWorkingDirectory()
+    void keepsTheCatalogueOfItsLocaleFromItsWorkingDirectory()
     {
+        // A translator keeps its catalogue mapped for as long as it lives.
         QTemporaryDir dir;
         QVERIFY(makeCatalogue(dir.path(), "qjellybox.de"));
-        const QString log = dir.filePath("installed");
-        auto installed = [&log] {
-            QFile file(log);
-            const QByteArray languages = file.open(QIODevice::ReadOnly) ? file.readAll() : "";
-            file.remove();
-            return languages;
-        };
-        QCOMPARE(traceOf({"-platform", "offscreen"}, dir.path(), "de_DE.UTF-8", log), trace);
-        QCOMPARE(installed(), QByteArray("de\n"));
-        // Another locale leaves it alone (whether or not an empty translator is installed).
-        QCOMPARE(traceOf({"-platform", "offscreen"}, dir.path(), "fr_FR.UTF-8", log), trace);
-        QCOMPARE(installed().trimmed(), QByteArray());
+        const QString catalogue = QFileInfo(dir.filePath("qjellybox.de.qm")).canonicalFilePath();
+        for (const auto& [lang, kept] : {std::pair{"de_DE.UTF-8", true}, {"de.UTF-8", true}, {"fr_FR.UTF-8", false}}) {
+            bool mapped = false;
+            QCOMPARE(traceOf({"-platform", "offscreen"}, dir.path(), lang, [&](qint64 pid) {
+                QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+                mapped = maps.open(QIODevice::ReadOnly) && maps.readAll().contains(catalogue.toLocal8Bit());
+            }), trace);
+            QVERIFY2(mapped == kept, lang);
+        }
     }
 
-    void catalogueIsFoundForTheMatchingLocale()
+    void theToolkitTranslatesThroughTheInstalledCatalogue()
     {
         QTemporaryDir dir;
         QVERIFY(makeCatalogue(dir.path(), "qjellybox.de"));
-
-        QTranslator exact;
-        QVERIFY(loadCatalogue(exact, "de", dir.path()));
-        QCOMPARE(exact.translate("Probe", "Hello"), QString("Hallo"));
-
-        // Qt drops the territory: de_DE finds qjellybox.de.qm.
-        QTranslator withTerritory;
-        QVERIFY(loadCatalogue(withTerritory, "de_DE", dir.path()));
-        QCOMPARE(withTerritory.translate("Probe", "Hello"), QString("Hallo"));
-
-        QTranslator other;
-        QVERIFY(!loadCatalogue(other, "fr_FR", dir.path()));
-        QVERIFY(other.isEmpty());
-
-        // By default the catalogue is looked for in the working directory.
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        QTranslator here;
-        const bool found = loadCatalogue(here, "de_CH");
-        QDir::setCurrent(before);
-        QVERIFY(found);
+        QTranslator german;
+        installCatalogue(*QCoreApplication::instance(), german, "de_DE", dir.path());
+        QCOMPARE(QCoreApplication::translate("Probe", "Hello"), QString("Hallo"));
+        QCoreApplication::removeTranslator(&german);
     }
 };
 

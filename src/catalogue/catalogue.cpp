@@ -1,13 +1,11 @@
 #include "catalogue.h"
 
+#include <QCoreApplication>
 #include <QTranslator>
 
-QString catalogueName(const QString& localeName)
+void installCatalogue(QCoreApplication& app, QTranslator& translator, const QString& localeName,
+                      const QString& directory)
 {
-    return QStringLiteral("qjellybox.") + localeName;
-}
-
-bool loadCatalogue(QTranslator& translator, const QString& localeName, const QString& directory)
-{
-    return translator.load(catalogueName(localeName), directory);
+    (void)translator.load(QStringLiteral("qjellybox.") + localeName, directory);
+    app.installTranslator(&translator);
 }

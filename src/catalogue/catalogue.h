@@ -2,12 +2,12 @@
 
 #include <QString>
 
+class QCoreApplication;
 class QTranslator;
 
-// "qjellybox." directly followed by the locale name, e.g. "qjellybox.de_DE".
-QString catalogueName(const QString& localeName);
-
-// Loads the catalogue for localeName from directory with Qt's own fallback, which drops the
-// name's suffixes at "_" and "." in turn (de_DE, then de). A missing catalogue is not an error.
-bool loadCatalogue(QTranslator& translator, const QString& localeName,
-                   const QString& directory = QStringLiteral("."));
+// Loads "qjellybox." directly followed by the locale name (e.g. "qjellybox.de_DE") from directory,
+// with Qt's own fallback, which drops the name's suffixes at "_" and "." in turn (de_DE, then de),
+// and installs the translator in app, found or not: a missing catalogue is not an error. The
+// toolkit's own texts are translated through it from then on.
+void installCatalogue(QCoreApplication& app, QTranslator& translator, const QString& localeName,
+                      const QString& directory = QStringLiteral("."));
