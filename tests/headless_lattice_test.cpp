@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,18 +47,14 @@ void expectSame(const NodeState& a, const NodeState& b, int slot)
 std::vector<NodeState> windowAfter(int ticks, int xAngle, int yAngle)
 {
     QJellyBox box;
-    QTimer* timer = box.findChild<QTimer*>();
-    timer->stop();
-    xang = xAngle;
-    yang = yAngle;
-    const QMetaMethod timeout = QMetaMethod::fromSignal(&QTimer::timeout);
+    box.tickTimer()->stop();
+    box.setXAngle(xAngle);
+    box.setYAngle(yAngle);
     for (int t = 0; t < ticks; ++t)
-        timeout.invoke(timer, Qt::DirectConnection);
+        QMetaObject::invokeMethod(box.tickTimer(), "timeout");
     std::vector<NodeState> states;
     for (int slot : latticeSlots)
         states.push_back(stateOf(box.node(slot)));
-    xang = 0;
-    yang = 0;
     return states;
 }
 
@@ -111,24 +106,21 @@ TEST(SimTool, PictureIsTheWindowsCanvasTurnedByItsLeftArrow)
 
     // The window's own picture, repainted a tick at a time as it is on the screen.
     QJellyBox box;
-    box.findChild<QTimer*>()->stop();
-    xang = 170;
-    yang = -40;
+    box.tickTimer()->stop();
+    box.setXAngle(170);
+    box.setYAngle(-40);
     QCoreApplication::processEvents();
-    const QMetaMethod timeout = QMetaMethod::fromSignal(&QTimer::timeout);
     for (int t = 1; t <= 300; ++t) {
         if (t % 20 == 0) {
             QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
             QCoreApplication::sendEvent(&box, &left);
         }
-        timeout.invoke(box.findChild<QTimer*>(), Qt::DirectConnection);
+        QMetaObject::invokeMethod(box.tickTimer(), "timeout");
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(-176, xang);
     const QImage window = box.grab(QRect(0, 0, 780, 580)).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(window, picture.convertToFormat(QImage::Format_RGB32));
-    xang = 0;
-    yang = 0;
 }
 
 TEST(SimTool, EnergyRowsKeepTheLatticesEnergy)
