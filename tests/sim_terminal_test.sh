@@ -7,8 +7,9 @@ set -uo pipefail
 sim=${1:?usage: sim_terminal_test.sh PATH_TO_JELLYBOX_SIM}
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 work=$(mktemp -d)
-socket=qjellybox-test-$$
-tmux_() { tmux -L "$socket" "$@"; }
+# Its server's socket and the shell's history stay in the test's folder.
+export TMUX_TMPDIR=$work
+tmux_() { tmux -L qjellybox-test "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- the terminal:" >&2; tmux_ capture-pane -p -t t >&2; exit 1; }
 # poll SECONDS PATTERN: true once the terminal shows a line matching PATTERN
@@ -20,7 +21,7 @@ poll() {
   done
 }
 
-tmux_ new-session -d -s t -x 100 -y 20 "env PS1='$ ' bash --norc --noprofile" || fail "tmux cannot start"
+tmux_ new-session -d -s t -x 100 -y 20 "env PS1='$ ' HISTFILE='$work/history' bash --norc --noprofile" || fail "tmux cannot start"
 tmux_ send-keys -t t "'$sim' --ticks 100000000 --energy 10000 >'$work/e.csv'; echo status=\$?" Enter
 poll 30 '^tick [0-9]+ of 100000000 \([0-9]+%\), [0-9]+ a second, .* left$' || fail "no progress line"
 tmux_ send-keys -t t C-c
