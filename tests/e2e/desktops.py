@@ -355,12 +355,21 @@ class GnomeShell(Desktop):
         return json.loads(value) if value else None
 
     def ready(self, script):
+        """Whether the shell says it has started; what it waits for, or its Eval's failure, goes
+        to the Eval's log when it changes."""
         try:
-            return self.eval(script) is True
+            said = self.eval(script)
         except AssertionError as e:
+            said = str(e)
+        else:
+            if said is True:
+                return True
+            said = f"it waits for {said}"
+        if said != getattr(self, "waits_for", None):
+            self.waits_for = said
             with open(self.log("eval"), "a") as log:
-                print(e, file=log)
-            return False
+                print(said, file=log)
+        return False
 
     def call(self, method, *args):
         return self.eval(f"jb.{method}({', '.join(json.dumps(a) for a in args)})")

@@ -1,8 +1,14 @@
-// Run in GNOME Shell through its Eval (offered in its unsafe mode). Its value says whether the
-// shell has started: nothing in the overview, no banner over the window (a session without GDM
-// says that it cannot lock the screen), and a virtual keyboard and pointer whose seat the
-// program finds when it starts. The tests then call globalThis.jb, one line at a time.
+// Run in GNOME Shell through its Eval (offered in its unsafe mode). Its value is true once the
+// shell has started: its startup animation over, nothing in the overview, no banner over the
+// window (a session without GDM says that it cannot lock the screen), and a virtual keyboard and
+// pointer whose seat the program finds when it starts; else what it still waits for. The tests
+// then call globalThis.jb, one line at a time.
 (() => {
+    // The startup animation waits for the overview's first allocation: hiding the overview
+    // before that leaves it waiting for good, and the shell never starts (on a busy machine, a
+    // start in ten or so). Nothing is touched until the animation is over.
+    if (Main.layoutManager._startingUp)
+        return 'its startup animation to end';
     const Clutter = imports.gi.Clutter;
     const now = () => imports.gi.GLib.get_monotonic_time();
     const seat = Clutter.get_default_backend().get_default_seat();
@@ -59,5 +65,5 @@
     Main.overview.hide();
     Main.messageTray.bannerBlocked = true;
     Main.messageTray.getSources().forEach(s => s.destroy());
-    return Main.layoutManager._startingUp !== true && !Main.overview.visible;
+    return !Main.overview.visible || 'the overview to hide';
 })();
