@@ -81,6 +81,9 @@ TEST(Turn, NegativeDepthTurnsAboutTheOrigin)
     // Without the half-turn the point would be mirrored to (2.5, 70, 70).
     expectSame({2.5, -70, -70}, yzturn({2.5, 0, -100}, 45));
     expectSame({-70, 0, -70}, xzturn({0, 0, -100}, 45));
+    // -180 degrees and the half-turn cancel to the short pi's own remainder, which far out decides
+    // the unit: the full pi would put this point at x = -1.
+    expectSame({0, 0, 11438680}, xzturn({0, 0, -11438680}, -180));
 }
 
 TEST(Turn, ZeroDegreesStillTruncates)

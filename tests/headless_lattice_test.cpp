@@ -2,6 +2,7 @@
 
 #include "headless_lattice.h"
 #include "jbnode.h"
+#include "measures.h"
 #include "qjellybox.h"
 #include "shared_state.h"
 #include "sim_process.h"
@@ -127,15 +128,21 @@ TEST(SimTool, EnergyRowsKeepTheLatticesEnergy)
 {
     // Nothing damps the lattice and the step is symplectic: the energy stays within 3 % of the
     // assembled 15 000 (2.4 % over these ticks). A wrong term of the measure leaves that band
-    // within a few hundred ticks. Rows at every tenth tick; 3005 is no multiple of 10.
+    // within a few hundred ticks. Rows at every tenth tick; 3005 is no multiple of 10. Each row is
+    // its own tick's measure to the last bit: the band alone lets a row a tick late or a few
+    // digits short pass.
     const QList<QByteArray> lines = runSim({"--ticks", "3005", "--energy", "10"}).trimmed().split('\n');
     ASSERT_EQ(302, lines.size());
     EXPECT_EQ("tick,energy", lines[0]);
     EXPECT_EQ("0,15000", lines[1]);
+    HeadlessLattice lattice;
     for (int row = 1; row < lines.size(); ++row) {
         const std::vector<double> f = fields(lines[row]);
         ASSERT_EQ(2u, f.size());
         ASSERT_EQ(10.0 * (row - 1), f[0]);
         ASSERT_NEAR(15000.0, f[1], 450.0) << "at tick " << f[0];
+        ASSERT_EQ(latticeEnergy(lattice.nodes()), f[1]) << "at tick " << f[0];
+        for (int t = 0; t < 10; ++t)
+            lattice.tick(false);
     }
 }
