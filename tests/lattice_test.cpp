@@ -5,6 +5,7 @@
 #include "qjellybox.h"
 #include "shared_state.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,8 @@ TEST(LatticeAssembly, FillsExactlyTheSlotsWhoseDigitsAreLatticeIndices)
         EXPECT_EQ(QPointF(100, 100), box->node(slot)->dotPos());
     }
     EXPECT_EQ(125, filled);
+    // Every dot pink, where it was made, until the first tick.
+    EXPECT_EQ(qRgb(255, 50, 100), JBCanvas->toImage().pixel(100, 100));
 }
 
 TEST(LatticeAssembly, JoinsEveryNodeToEachOfItsNeighboursOnce)
