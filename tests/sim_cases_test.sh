@@ -10,7 +10,8 @@ set -uo pipefail
 sim=$(realpath "$1")
 . "$(dirname "$0")/checks.sh"
 trap 'umount "$work"/*/disk 2>/dev/null; rm -rf "$work"' EXIT
-chmod 755 "$work"  # for the cases run as nobody
+chmod 755 "$work"  # for the cases run as nobody, who may not reach the build's own folder
+cp "$sim" "$work/jellybox-sim" && sim=$work/jellybox-sim
 real_path=$PATH
 
 # ---- what a case may need, do and check; the table below says which ----
@@ -18,14 +19,15 @@ have() {
   case $1 in
     -) ;;
     root) [ "$(id -u)" = 0 ] ;;
-    nobody) [ "$(id -u)" = 0 ] && as_nobody "$sim" --help >/dev/null 2>&1 ;;
+    nobody) [ "$(id -u)" = 0 ] && as_nobody env "$sim" --help >/dev/null 2>&1 ;;
     mounts) unshare -m true 2>/dev/null ;;  # a mount namespace of its own, private
     ffmpeg) command -v ffmpeg >/dev/null ;;
-    # A build that runs as a program does, under limits and without /proc: not under ASan, nor
-    # an emulator.
-    plain) (ulimit -v 400000 && "$sim" --help >/dev/null 2>&1) ;;
+    # A build that runs as a program does, under limits, without /proc and with its own spawn:
+    # not under ASan, nor under an emulator, which reserves much memory and loses exec's errors.
+    plain) [ "$(machine "$sim")" = "$(machine "$BASH")" ] && (ulimit -v 400000 && "$sim" --help >/dev/null 2>&1) ;;
   esac
 }
+machine() { od -An -tx1 -j4 -N2 "$1"; od -An -tx1 -j18 -N2 "$1"; }  # ELF class, byte order, machine
 olds() { cp -p "$work/old.png" "$work/old.webp" "$work/old.webm" . 2>/dev/null; }
 snapshot() {  # all but the case's own out, err and head.out
   ls -Al --time-style=+ -I out -I err -I head.out
@@ -144,7 +146,7 @@ cases=$(cat <<'TABLE'
 - | - | "$sim" --ticks 100000000 --energy 1 >/dev/full | 1 | jellybox-sim: cannot write the output: No space left on device | -
 - | - | "$sim" --ticks 0 >/dev/full | 1 | jellybox-sim: cannot write the output: No space left on device | -
 - | - | "$sim" --ticks 1000 --energy 1000 --video cube.gif | 1 | jellybox-sim: cannot tell the video format of 'cube.gif': its name must end in .webp or .webm | [ -s out ] && echo "the run began"
-- | mkdir empty | PATH=empty "$sim" --ticks 1000 --energy 1000 --video cube.webm | 1 | jellybox-sim: cannot write WebM: the ffmpeg program is not installed \(Debian's package ffmpeg\) | [ -s out ] && echo "the run began"; nothing_stray
+plain | mkdir empty | PATH=empty "$sim" --ticks 1000 --energy 1000 --video cube.webm | 1 | jellybox-sim: cannot write WebM: the ffmpeg program is not installed \(Debian's package ffmpeg\) | [ -s out ] && echo "the run began"; nothing_stray
 - | - | "$sim" --ticks 1000 --energy 1000 --video no/such/cube.webp | 1 | jellybox-sim: cannot write the video no/such/cube.webp: No such file or directory | [ -s out ] && echo "the run began"
 - | olds | headed "$sim" --ticks 100000000 --energy 1000000 --video old.webp | 141 | - | [ "$(cat head.out)" = tick,energy ] || echo "head read $(cat head.out)"; webp old.webp; nothing_stray
 - | - | headed "$sim" --ticks 1 --png t.png | 0,141 | - | png t.png

@@ -23,11 +23,12 @@ else
   fail "--video cube.webm exited with $?"
 fi
 
-# SIGTERM to the run's whole process group once rows show it has made frames.
+# SIGTERM to the run's whole process group once rows show it has made frames: the header and
+# 8 ticks, two frames.
 setsid "$sim" --ticks 100000000 --energy 1 --video "$work/stopped.webm" >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 1200); do
-  [ -s "$work/out" ] && break
+  [ "$(wc -l <"$work/out")" -ge 9 ] && break
   sleep 0.1
 done
 kill -TERM -- "-$pid"
