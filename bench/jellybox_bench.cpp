@@ -75,7 +75,7 @@ BENCHMARK(PlainLoopTick)->ArgName("drawn")->Arg(1)->Arg(0);
 
 QTimer* windowTimer(QJellyBox& box)
 {
-    QTimer* timer = box.findChild<QTimer*>();
+    QTimer* timer = box.tickTimer();
     timer->stop();
     return timer;
 }
