@@ -46,16 +46,9 @@ bool RowOutput::flush()
         return true;
     if (!pending.empty() && clearTerminal)
         clearTerminal();
-    for (std::size_t done = 0; done < pending.size();) {
-        const ssize_t wrote = ::write(fd, pending.data() + done, pending.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            errorNumber = wrote < 0 ? errno : EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    errorNumber = writeAll(fd, pending.data(), pending.size());
+    if (failed())
+        return false;
     pending.clear();
     lastWrite = Clock::now();
     return true;

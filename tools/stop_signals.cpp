@@ -9,6 +9,15 @@ namespace {
 
 constexpr int stops[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+sigset_t stopSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : stops)
+        sigaddset(&set, signal);
+    return set;
+}
+
 volatile std::sig_atomic_t caught = 0;
 volatile pid_t encoder = 0;
 const char* volatile temporaries[4] = {};
@@ -54,9 +63,7 @@ void catchStopSignals()
 {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : stops)
-        sigaddset(&action.sa_mask, signal);
+    action.sa_mask = stopSet();
     for (int signal : stops)
         sigaction(signal, &action, nullptr);
 }
@@ -85,6 +92,17 @@ void forgetAtEnd(const char* path)
     for (const char* volatile& slot : temporaries)
         if (slot == path)
             slot = nullptr;
+}
+
+HeldStopSignals::HeldStopSignals()
+{
+    const sigset_t set = stopSet();
+    sigprocmask(SIG_BLOCK, &set, &before);
+}
+
+HeldStopSignals::~HeldStopSignals()
+{
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void endNow(const char* message, int status)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 // SIGINT, SIGTERM and SIGHUP ask a run to stop after the tick under way, so that its rows and
@@ -16,6 +17,18 @@ int stopSignal();
 void endAlongWith(pid_t child);  // 0: none
 void removeAtEnd(const char* path);
 void forgetAtEnd(const char* path);
+
+// The stop signals held, from here to the end of the scope.
+class HeldStopSignals {
+public:
+    HeldStopSignals();
+    ~HeldStopSignals();
+    HeldStopSignals(const HeldStopSignals&) = delete;
+    HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+private:
+    sigset_t before;
+};
 
 // Ends the program at once, leaving nothing behind: message, a whole line, on standard error.
 [[noreturn]] void endNow(const char* message, int status);

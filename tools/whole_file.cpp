@@ -55,26 +55,21 @@ QByteArray descriptorPath(int fd)
     return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
-// Signals that would end the program between the two steps of a replacement, held until it is done.
-class HeldSignals {
-public:
-    HeldSignals()
-    {
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-            sigaddset(&stops, signal);
-        sigprocmask(SIG_BLOCK, &stops, &before);
-    }
-    ~HeldSignals() { sigprocmask(SIG_SETMASK, &before, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    sigset_t before;
-};
-
 }  // namespace
+
+int writeAll(int fd, const char* bytes, std::size_t count)
+{
+    // A full disk shows first as a short write; the next write says why.
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t wrote = ::write(fd, bytes + done, count - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;  // a stop signal: what is under way is still finished whole
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
 
 QString systemError(int number)
 {
@@ -182,16 +177,8 @@ bool WholeFile::openTemporary()
 
 bool WholeFile::write(const QByteArray& bytes)
 {
-    // A full disk shows first as a short write; the next write says why.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;  // a stop signal: the file is still finished whole
-        if (wrote <= 0)
-            return failWith(errno);
-        done += wrote;
-    }
-    return true;
+    const int error = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return error == 0 || failWith(error);
 }
 
 QByteArray WholeFile::nameForOthers() const
@@ -215,7 +202,8 @@ bool WholeFile::commit()
     if (existed && ::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0 &&
         ::geteuid() == 0)
         return failWith(errno);
-    HeldSignals held;
+    // A signal that would end the program between its two steps waits until it is done.
+    HeldStopSignals held;
     if (!temporaryName.isEmpty()) {
         if (::rename(temporaryName.constData(), finalPath.constData()) != 0)
             return failWith(errno);

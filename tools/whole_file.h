@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 // A file that is whole or not there. A regular file, or a new one, is written as a file of no
 // name in the target's folder (O_TMPFILE; where the file system has none, under a short hidden
 // name) and put in the target's place only once complete, with the old file's owner and
@@ -57,6 +59,9 @@ private:
     QByteArray temporaryName;  // only where the file system has no files of no name
     QString why;
 };
+
+// All of count bytes to fd, going on after a signal: 0, or the errno that stopped it.
+int writeAll(int fd, const char* bytes, std::size_t count);
 
 // What the system says of an errno, for messages about files and the programs that write them.
 QString systemError(int number);
