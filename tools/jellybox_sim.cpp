@@ -71,6 +71,9 @@ private:
     void energyRow() { rows.row("%llu,%.17g\n", static_cast<unsigned long long>(t), latticeEnergy(lattice.nodes())); }
     void stateRows();
     int stoppedBeforeTheFirstTick();
+    // A write to the output failed; a reader gone is no failure but a stop.
+    bool outputFailed() const { return rows.failed() && !rows.readerGone(); }
+    QString outputFailure() const { return QStringLiteral("cannot write the output: %1").arg(rows.error()); }
     // The signal that asked to stop; a reader gone asks as SIGPIPE would.
     int stopAsked() const { return stopSignal() != 0 ? stopSignal() : rows.readerGone() ? SIGPIPE : 0; }
     QString where() const
@@ -118,8 +121,8 @@ bool SimRun::open()
         rows.row("tick,energy\n");
         energyRow();
     }
-    if (rows.failed() && !rows.readerGone()) {
-        complain(QStringLiteral("cannot write the output: %1").arg(rows.error()));
+    if (outputFailed()) {
+        complain(outputFailure());
         return false;
     }
     return true;
@@ -143,8 +146,8 @@ void SimRun::step()
 
     if (video && !video->error().isEmpty())
         failure = video->error();
-    else if (rows.failed() && !rows.readerGone())
-        failure = QStringLiteral("cannot write the output: %1").arg(rows.error());
+    else if (outputFailed())
+        failure = outputFailure();
     if (!failure.isEmpty())
         end = t;
     else if (stopAsked() != 0 && end > t)
@@ -167,8 +170,9 @@ int SimRun::finish()
     bool written = (options.png.isEmpty() || writePng()) && videoWritten;
     if (options.energyEvery == 0)
         stateRows();
-    if (!rows.flush() && !rows.readerGone()) {
-        complain(QStringLiteral("cannot write the output: %1").arg(rows.error()));
+    rows.flush();
+    if (outputFailed()) {
+        complain(outputFailure());
         written = false;
     }
     // A stop after the last tick stopped nothing; a reader gone is a stop, said by no line.
