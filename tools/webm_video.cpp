@@ -234,13 +234,9 @@ QString missingFfmpeg()
 
 }  // namespace
 
-OpenedVideo openWebMVideo(const QByteArray& path, QSize size, int frameMilliseconds)
+OpenedVideo openWebMVideo(const QByteArray& path, std::unique_ptr<WholeFile> file, QSize size, int frameMilliseconds)
 {
-    // Known now rather than from ffmpeg after the first frame.
-    auto file = std::make_unique<WholeFile>(path);
-    if (!file->open())
-        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(shownName(path), file->error())};
-
+    // A file that cannot be written was known before, rather than from ffmpeg after the first frame.
     const auto cannotStart = [](int error) {
         return OpenedVideo{nullptr, QStringLiteral("cannot start ffmpeg: %1").arg(systemError(error))};
     };

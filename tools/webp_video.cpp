@@ -127,10 +127,7 @@ private:
 
 }  // namespace
 
-OpenedVideo openWebPVideo(const QByteArray& path, QSize size, int frameMilliseconds)
+OpenedVideo openWebPVideo(const QByteArray& path, std::unique_ptr<WholeFile> file, QSize size, int frameMilliseconds)
 {
-    auto file = std::make_unique<WholeFile>(path);
-    if (!file->open())
-        return {nullptr, QStringLiteral("cannot write the video %1: %2").arg(shownName(path), file->error())};
     return {std::make_unique<WebPVideo>(path, std::move(file), size, frameMilliseconds), QString()};
 }
